@@ -1,0 +1,56 @@
+# The two shapes of deliverable: shared libraries and console programs.
+#
+# ck_add_library(<name> SOURCES <files…> [LINK <targets…>])
+#
+# Adds the shared library <name> whose exported names are listed, one a line, in exports.txt
+# beside its CMakeLists.txt: the only place those names are written. From that list this
+# generates the module-definition file on Windows and the version script on ELF.
+
+include(${CMAKE_CURRENT_LIST_DIR}/ExportList.cmake)
+
+function(ck_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  set(list_file "${CMAKE_CURRENT_SOURCE_DIR}/exports.txt")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
+  ck_read_export_list("${list_file}" names)
+
+  add_library(${name} SHARED ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE cellkits::boundary ${arg_LINK})
+  set_target_properties(${name} PROPERTIES CK_EXPORT_LIST "${list_file}")
+
+  if(WIN32)
+    # A .def file exports the undecorated names; nothing is marked dllexport, so a 32-bit DLL
+    # does not also export the stdcall-decorated twin (name@16).
+    list(JOIN names "\n  " body)
+    set(def "${CMAKE_CURRENT_BINARY_DIR}/${name}.def")
+    file(CONFIGURE OUTPUT "${def}" CONTENT "LIBRARY ${name}\nEXPORTS\n  ${body}\n" @ONLY)
+    target_sources(${name} PRIVATE "${def}")
+    # The file name is what a VBA Declare … Lib names: arithkit.dll, no "lib" prefix.
+    set_target_properties(${name} PROPERTIES PREFIX "")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      # The .def names the routines undecorated; let ld match them to name@N silently.
+      target_link_options(${name} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
+  else()
+    set(body "")
+    foreach(symbol IN LISTS names)
+      string(APPEND body "    ${symbol};\n")
+    endforeach()
+    set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+    file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global:\n${body}  local:\n    *;\n};\n" @ONLY)
+    target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+  endif()
+
+  set_property(GLOBAL APPEND PROPERTY CK_LIBRARIES ${name})
+endfunction()
+
+# ck_add_program(<name> SOURCES <files…> [LINK <targets…>])
+#
+# Adds a console program; its golden output is tests/golden/<name>.out.
+function(ck_add_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINK})
+  set_property(GLOBAL APPEND PROPERTY CK_PROGRAMS ${name})
+endfunction()

@@ -1,0 +1,89 @@
+# Test helpers: GoogleTest programs, the export and import checks of a library, and golden
+# tests of a console program. Every test is added with add_test(NAME …) so that on the Windows
+# targets CTest runs it through the Wine emulator set here.
+
+set(CK_SCRIPTS_DIR ${CMAKE_CURRENT_LIST_DIR}/scripts)
+
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Set before any target exists: targets take their emulator from this variable.
+  set(CK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CK_WINE_PREFIX})
+endif()
+
+# Properties every test shares: on Wine, the prefix and its services come up first, once.
+function(ck_test_properties name)
+  if(CK_WINE_PREFIX)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ck_wine)
+  endif()
+endfunction()
+
+# The fixture that prepares the Wine prefix; call once, in the tests directory.
+function(ck_add_wine_fixture)
+  if(CK_WINE_PREFIX)
+    add_test(NAME wine.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --prepare)
+    set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP ck_wine)
+  endif()
+endfunction()
+
+# ck_add_gtest(<name> SOURCES <files…> [LIBRARIES <libraries loaded at run time…>]
+#              [LINK <targets…>] [ARGS <arguments…>] [OWN_MAIN] [NO_TEST])
+#
+# A GoogleTest program; OWN_MAIN when it has its own main instead of GoogleTest's. LIBRARIES are built before it and found beside it at run time; the
+# test loads them by file name, never links them. NO_TEST builds the program only, for tests
+# added with other arguments.
+function(ck_add_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;NO_TEST" "" "SOURCES;LIBRARIES;LINK;ARGS")
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ck_test_support ${arg_LINK})
+  if(NOT arg_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(arg_LIBRARIES)
+    add_dependencies(${name} ${arg_LIBRARIES})
+  endif()
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
+  if(NOT arg_NO_TEST)
+    add_test(NAME ${name} COMMAND ${name} ${arg_ARGS})
+    ck_test_properties(${name})
+  endif()
+endfunction()
+
+# The checks every library gets: its real export table is exactly its export list; on Windows
+# it imports only system DLLs; it loads and unloads silently.
+function(ck_add_library_checks library)
+  get_target_property(list_file ${library} CK_EXPORT_LIST)
+  if(WIN32)
+    set(format pe)
+    set(tool ${CMAKE_OBJDUMP})
+  else()
+    set(format elf)
+    set(tool ${CMAKE_NM})
+  endif()
+  add_test(NAME ${library}.exports
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DEXPORT_LIST=${list_file}
+                   -DFORMAT=${format} -DTOOL=${tool} -P ${CK_SCRIPTS_DIR}/CheckExports.cmake)
+  if(WIN32)
+    ck_add_import_check(${library})
+  endif()
+  add_test(NAME ${library}.lifecycle COMMAND library_lifecycle_test ${library})
+  ck_test_properties(${library}.lifecycle)
+endfunction()
+
+function(ck_add_import_check target)
+  add_test(NAME ${target}.imports
+           COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DTOOL=${CMAKE_OBJDUMP}
+                   -P ${CK_SCRIPTS_DIR}/CheckImports.cmake)
+endfunction()
+
+# The golden test of console program <program>: its output is exactly tests/golden/<program>.out.
+function(ck_add_golden_test program)
+  set(expected ${PROJECT_SOURCE_DIR}/tests/golden/${program}.out)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
+  add_test(NAME ${program}.golden
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DEXPECTED=${expected}
+                   "-DEMULATOR=${emulator}" -P ${CK_SCRIPTS_DIR}/RunGolden.cmake)
+  ck_test_properties(${program}.golden)
+  if(WIN32)
+    ck_add_import_check(${program})
+  endif()
+endfunction()

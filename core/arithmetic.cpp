@@ -1,0 +1,15 @@
+// Two-number arithmetic: sum, difference and power.
+
+#include "arithmetic.h"
+
+#include <cmath>
+
+namespace cellkits {
+
+double calculate_sum(double a, double b) { return a + b; }
+
+double calculate_difference(double a, double b) { return a - b; }
+
+double calculate_exponential(double a, double b) { return std::pow(a, b); }
+
+}  // namespace cellkits
