@@ -1,0 +1,15 @@
+# cellkits: the two commands of the Quick start, and the benchmarks.
+
+.PHONY: demo check bench clean
+
+demo:   ## build the native tree and run every console program
+	@scripts/demo.sh
+
+check:  ## install what the tests need, build native, win32 and win64, run every test
+	@scripts/check.sh
+
+bench:  ## build the native Release tree and run the benchmarks
+	@scripts/bench.sh
+
+clean:
+	rm -rf build

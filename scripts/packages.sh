@@ -1,0 +1,60 @@
+# Debian packages each build tree needs, and helpers to find the missing ones.
+# Sourced by scripts/check.sh and scripts/bench.sh.
+
+packages_common="cmake make g++ googletest"
+# The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
+packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
+packages_win32="g++-mingw-w64-i686-posix wine wine32:i386"
+packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
+
+# packages_for TARGET: every package the tree TARGET needs (native, win32, win64 or bench).
+packages_for() {
+    case "$1" in
+        native) echo "$packages_common" ;;
+        bench) echo "$packages_common $packages_bench" ;;
+        win32) echo "$packages_common $packages_win32" ;;
+        win64) echo "$packages_common $packages_win64" ;;
+    esac
+}
+
+is_installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
+}
+
+# missing_packages PACKAGE…: those of the packages that are not installed.
+missing_packages() {
+    local package missing=""
+    for package in "$@"; do
+        is_installed "$package" || missing="$missing $package"
+    done
+    echo "${missing# }"
+}
+
+# install_command PACKAGE…: the commands a root user runs to install the packages.
+install_command() {
+    local prefix=""
+    case " $* " in *":i386 "*) prefix="dpkg --add-architecture i386 && " ;; esac
+    echo "${prefix}apt-get update && apt-get install -y $*"
+}
+
+# ensure_packages PACKAGE…: installs the missing ones when running as root on Debian;
+# otherwise says what is missing and how to install it. Fails when something stays missing.
+ensure_packages() {
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "Installing: $missing"
+        case " $missing " in
+            *":i386 "*) dpkg --add-architecture i386 ;;
+        esac
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing \
+                >/dev/null || return 1
+        missing=$(missing_packages "$@")
+        [ -z "$missing" ] && return 0
+    fi
+    echo "Missing packages: $missing"
+    echo "Install them as root with: $(install_command $missing)"
+    return 1
+}
