@@ -2,6 +2,9 @@
 
 .PHONY: demo check bench clean
 
+# The scripts run make themselves; keep their output free of sub-make chatter.
+MAKEFLAGS += --no-print-directory
+
 demo:   ## build the native tree and run every console program
 	@scripts/demo.sh
 
