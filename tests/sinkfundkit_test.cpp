@@ -9,6 +9,10 @@
 #include "boundary_call.h"
 #include "library.h"
 
+#if defined(_WIN32) && !defined(_WIN64)
+#include <float.h>
+#endif
+
 namespace {
 
 using Amount = double(CK_CALL*)(double, double, std::int32_t);
@@ -67,6 +71,29 @@ TEST(SinkfundkitAmount, TargetsOfTheReportPrograms) {
     // Rounded to cents it is the payment scheduledemo uses.
     EXPECT_EQ(cents(p500), "658.44");
 }
+
+#if defined(_WIN32) && !defined(_WIN64)
+// On 32-bit Windows the run-time's pow works in the x87 unit, whose precision the host process
+// sets: a MinGW program starts at 64 bits, a spreadsheet host at 53, and there pow rounds
+// differently (as on 64-bit Windows). The figures a macro shows must not depend on it.
+TEST(SinkfundkitAmount, FiguresHoldAtTheHostsX87Precision) {
+    struct Precision53 {
+        unsigned int saved = _controlfp(0, 0);
+        Precision53() { _controlfp(_PC_53, _MCW_PC); }
+        ~Precision53() { _controlfp(saved, _MCW_PC); }
+    } precision;
+    ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
+
+    const double p500 = ck_test::call(amount(), 500000.0, 0.1 / 12, 240);
+    EXPECT_EQ(cents(p500), "658.44");
+    const double p200 = ck_test::call(amount(), 200000.0, 0.01, 240);
+    EXPECT_EQ(p200, formula_payment(200000.0, 0.01, 240));
+    Schedule s;
+    ck_test::call(payout(), 0.01, 240, p200, s.interest, s.total);
+    EXPECT_EQ(cents(p200), "202.17");
+    EXPECT_EQ(cents(s.total[240]), "200000.00");
+}
+#endif
 
 TEST(SinkfundkitAmount, EvaluatesTheFormulaInItsOrder) {
     // pow's last bit differs between C libraries; the payment must be exactly t / (g − 1) with
