@@ -7,13 +7,13 @@
 namespace cellkits {
 
 double Annuity_Amount(double FV, double i, std::int32_t n) {
-    const double t = FV * i;
-    const double g = std::pow(1.0 + i, static_cast<double>(n));
-    // Without interest every payment is a plain n-th of the target; the formula's 0 / 0 (or
-    // t / 0 for a rate too small to move 1 + i) would not say so.
+    // Without interest every payment is a plain n-th of the target; the formula would give
+    // 0 / 0, or t / 0 for a rate too small to change 1 + i.
     if (1.0 + i == 1.0 && n >= 1) {
         return FV / static_cast<double>(n);
     }
+    const double t = FV * i;
+    const double g = std::pow(1.0 + i, static_cast<double>(n));
     return t / (g - 1.0);
 }
 

@@ -11,10 +11,10 @@ namespace cellkits {
 // The payment P that accumulates FV after n periods at rate i:
 // P = FV·i / ((1 + i)^n − 1), evaluated as t = FV·i, g = pow(1 + i, n), t / (g − 1).
 //
-// When 1 + i rounds to 1 (a zero rate, or one below half an ulp of 1) and n ≥ 1, the
-// formula would divide by zero although the answer is plainly FV / n; that is returned
-// instead. n = 0 divides by zero: an infinity, or a NaN when FV·i is 0 (no payment reaches
-// a target in zero periods). Nothing is checked.
+// When 1 + i rounds to 1 (a zero rate, or one so small that adding it to 1 changes nothing)
+// and n ≥ 1, the formula would divide 0 by 0 or a number by 0 although the payment is plainly
+// FV / n; that is returned instead. n = 0 still divides by zero: an infinity, or a NaN when
+// FV·i is 0 (no payment reaches a target in zero periods). Nothing is checked.
 double Annuity_Amount(double FV, double i, std::int32_t n);
 
 // The accumulation schedule of payment P at rate i over n periods: total[0] = 0.0, then for

@@ -15,9 +15,10 @@ CK_API void CK_CALL Annuity_Payout(double i, std::int32_t n, double P, double* i
     cellkits::Annuity_Payout(i, n, P, interest, total);
 }
 
-// Kept so that macros declaring it go on working: it takes the rate, the number of periods and
-// the payment, forms n·i·P and discards it, and returns with no effect a caller can observe. It
-// computes nothing for the caller and writes nothing; use Annuity_Payout for the schedule.
+// Kept so that existing macros that declare it go on working. It takes the rate, the number of
+// periods and the payment, forms n·i·P and discards it: it returns nothing, writes nothing and
+// has no effect a caller can observe; a caller may rely only on the call returning. The
+// schedule comes from Annuity_Payout.
 CK_API void CK_CALL Annuity_Payout1(double i, std::int32_t n, double P) {
     static_cast<void>(static_cast<double>(n) * i * P);
 }

@@ -1,6 +1,7 @@
 // fundplandemo: the monthly payment that accumulates 200,000 in 240 months at 0.01 a month,
 // and the month-by-month table of interest and balance it gives.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "annuity.h"
@@ -8,7 +9,7 @@
 
 int main() {
     const double i = 0.01;
-    const int n = 240;
+    const std::int32_t n = 240;
     double interest[cellkits::SCHEDULE_CAPACITY];
     double total[cellkits::SCHEDULE_CAPACITY];
 
