@@ -1,0 +1,213 @@
+// sinkfundkit's exports, looked up by name and called as a macro's Declare calls them.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "boundary_call.h"
+#include "library.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+#include <float.h>
+#endif
+
+namespace {
+
+using Amount = double(CK_CALL*)(double, double, std::int32_t);
+using Payout = void(CK_CALL*)(double, std::int32_t, double, double*, double*);
+using Payout1 = void(CK_CALL*)(double, std::int32_t, double);
+
+const ck_test::Library& sinkfundkit() {
+    static const ck_test::Library library("sinkfundkit");
+    return library;
+}
+
+Amount amount() { return sinkfundkit().routine<Amount>("Annuity_Amount"); }
+Payout payout() { return sinkfundkit().routine<Payout>("Annuity_Payout"); }
+Payout1 payout1() { return sinkfundkit().routine<Payout1>("Annuity_Payout1"); }
+
+const double inf = std::numeric_limits<double>::infinity();
+
+// The C library's pow, called through a pointer so that the compiler cannot expand it here in
+// a way the library's own call is not expanded.
+double (*const volatile c_pow)(double, double) = ::pow;
+
+// The payment as the formula is evaluated: t = FV·i, g = pow(1 + i, n), t / (g − 1).
+double formula_payment(double FV, double i, std::int32_t n) {
+    const double t = FV * i;
+    const double g = c_pow(1.0 + i, static_cast<double>(n));
+    return t / (g - 1.0);
+}
+
+std::string cents(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", x);
+    return text;
+}
+
+// Schedule arrays a report program would hold, every element preset to a value that no
+// schedule writes, so that untouched elements can be told from written ones.
+struct Schedule {
+    static constexpr int SIZE = 1000;
+    static constexpr double UNTOUCHED = -7777.25;
+    double interest[SIZE];
+    double total[SIZE];
+    Schedule() {
+        for (int k = 0; k < SIZE; ++k) interest[k] = total[k] = UNTOUCHED;
+    }
+};
+
+}  // namespace
+
+TEST(SinkfundkitAmount, TargetsOfTheReportPrograms) {
+    const double p200 = ck_test::call(amount(), 200000.0, 0.01, 240);
+    EXPECT_GT(p200, 202.0);
+    EXPECT_LT(p200, 203.0);
+    const double p500 = ck_test::call(amount(), 500000.0, 0.1 / 12, 240);
+    EXPECT_GT(p500, 658.0);
+    EXPECT_LT(p500, 659.0);
+    // Rounded to cents it is the payment scheduledemo uses.
+    EXPECT_EQ(cents(p500), "658.44");
+}
+
+#if defined(_WIN32) && !defined(_WIN64)
+// On 32-bit Windows the run-time's pow works in the x87 unit, whose precision the host process
+// sets: a MinGW program starts at 64 bits, a spreadsheet host at 53, and there pow rounds
+// differently (as on 64-bit Windows). The figures a macro shows must not depend on it.
+TEST(SinkfundkitAmount, FiguresHoldAtTheHostsX87Precision) {
+    struct Precision53 {
+        unsigned int saved = _controlfp(0, 0);
+        Precision53() { _controlfp(_PC_53, _MCW_PC); }
+        ~Precision53() { _controlfp(saved, _MCW_PC); }
+    } precision;
+    ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
+
+    const double p500 = ck_test::call(amount(), 500000.0, 0.1 / 12, 240);
+    EXPECT_EQ(cents(p500), "658.44");
+    const double p200 = ck_test::call(amount(), 200000.0, 0.01, 240);
+    EXPECT_EQ(p200, formula_payment(200000.0, 0.01, 240));
+    Schedule s;
+    ck_test::call(payout(), 0.01, 240, p200, s.interest, s.total);
+    EXPECT_EQ(cents(p200), "202.17");
+    EXPECT_EQ(cents(s.total[240]), "200000.00");
+}
+#endif
+
+TEST(SinkfundkitAmount, EvaluatesTheFormulaInItsOrder) {
+    // pow's last bit differs between C libraries; the payment must be exactly t / (g − 1) with
+    // this target's pow, not some other arrangement of the same formula.
+    struct Case {
+        double FV, i;
+        std::int32_t n;
+    };
+    const Case cases[] = {{200000.0, 0.01, 240},   {500000.0, 0.1 / 12, 240}, {1000.0, 0.05, 10},
+                          {1.0e6, 0.07 / 12, 360}, {250.0, 0.3, 999},         {-5000.0, 0.02, 12},
+                          {1000.0, -0.01, 24},     {1000.0, 0.01, -12},       {0.0, 0.01, 240}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ck_test::call(amount(), c.FV, c.i, c.n), formula_payment(c.FV, c.i, c.n))
+            << "FV = " << c.FV << ", i = " << c.i << ", n = " << c.n;
+    }
+    // Where every step is exact the payment is known outright, on every target.
+    EXPECT_EQ(ck_test::call(amount(), 1000.0, 0.25, 1), 1000.0);  // one period: the whole sum
+    EXPECT_EQ(ck_test::call(amount(), 900.0, 1.0, 2), 300.0);     // 900·1 / (2² − 1)
+    EXPECT_EQ(ck_test::call(amount(), 1000.0, -0.5, 1), 1000.0);
+}
+
+TEST(SinkfundkitAmount, WithoutInterestThePaymentIsAnNthOfTheTarget) {
+    // A zero rate, or one too small to change 1 + i, would make the formula divide by zero.
+    const double tiny = std::ldexp(1.0, -53);  // 1 + 2^-53 rounds to 1
+    for (double i : {0.0, -0.0, 1e-17, -1e-17, tiny}) {
+        for (std::int32_t n : {1, 7, 240, 999}) {
+            EXPECT_EQ(ck_test::call(amount(), 200000.0, i, n), 200000.0 / n)
+                << "i = " << i << ", n = " << n;
+        }
+        EXPECT_EQ(ck_test::call(amount(), -35.0, i, 3), -35.0 / 3);
+    }
+    // The smallest rate that does move 1 + i takes the formula: 1000·2^-52 / 2^-52.
+    const double smallest = std::ldexp(1.0, -52);
+    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 1), 1000.0);
+    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 240), formula_payment(1000.0, smallest, 240));
+}
+
+TEST(SinkfundkitAmount, NoPaymentReachesATargetInZeroPeriods) {
+    EXPECT_EQ(ck_test::call(amount(), 200000.0, 0.01, 0), inf);
+    EXPECT_EQ(ck_test::call(amount(), -200000.0, 0.01, 0), -inf);
+    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 0.0, 0.01, 0)));
+    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 200000.0, 0.0, 0)));
+    // A negative count without interest is no plain division either: 0 / 0.
+    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 200000.0, 0.0, -3)));
+}
+
+TEST(SinkfundkitPayout, AccumulatesTheTargetOfItsPayment) {
+    const double P = ck_test::call(amount(), 200000.0, 0.01, 240);
+    Schedule s;
+    ck_test::call(payout(), 0.01, 240, P, s.interest, s.total);
+
+    EXPECT_EQ(s.total[0], 0.0);
+    EXPECT_EQ(s.interest[1], 0.0);
+    EXPECT_EQ(s.total[1], P);
+    EXPECT_EQ(s.interest[2], 0.01 * P);
+    EXPECT_EQ(s.total[2], (P + P) + 0.01 * P);
+    EXPECT_EQ(cents(s.total[240]), "200000.00");
+
+    // Every month exactly as stated: interest on last month's balance, then the payment and
+    // the interest added to it in that order.
+    double balance = 0.0;
+    for (int m = 1; m <= 240; ++m) {
+        const double earned = 0.01 * balance;
+        balance = (P + balance) + earned;
+        ASSERT_EQ(s.interest[m], earned) << "month " << m;
+        ASSERT_EQ(s.total[m], balance) << "month " << m;
+    }
+}
+
+TEST(SinkfundkitPayout, PaymentForZeroInterestReachesTheTarget) {
+    const double P = ck_test::call(amount(), 200000.0, 0.0, 240);
+    Schedule s;
+    ck_test::call(payout(), 0.0, 240, P, s.interest, s.total);
+    EXPECT_EQ(cents(s.total[240]), "200000.00");
+    // 240 roundings of at most half an ulp of 200000 (2^-36) each.
+    EXPECT_NEAR(s.total[240], 200000.0, 240 * std::ldexp(1.0, -36));
+}
+
+TEST(SinkfundkitPayout, WithoutInterestTheBalanceIsPaymentsTimesMonths) {
+    const double P = 202.25;  // exact in binary: every balance is exact too
+    Schedule s;
+    ck_test::call(payout(), 0.0, 240, P, s.interest, s.total);
+    for (int m = 1; m <= 240; ++m) {
+        ASSERT_EQ(s.interest[m], 0.0) << "month " << m;
+        ASSERT_EQ(s.total[m], m * P) << "month " << m;
+    }
+}
+
+TEST(SinkfundkitPayout, WritesOnlyMonthsZeroToN) {
+    struct Case {
+        std::int32_t n;
+        int first_untouched;  // of total; interest is written from month 1
+    };
+    for (const Case c : {Case{5, 6}, Case{1, 2}, Case{0, 1}, Case{-4, 1}}) {
+        Schedule s;
+        ck_test::call(payout(), 0.01, c.n, 100.0, s.interest, s.total);
+        EXPECT_EQ(s.total[0], 0.0) << "n = " << c.n;
+        EXPECT_EQ(s.interest[0], Schedule::UNTOUCHED) << "n = " << c.n;
+        for (int m = 1; m < c.first_untouched; ++m) {
+            EXPECT_NE(s.interest[m], Schedule::UNTOUCHED) << "n = " << c.n << ", month " << m;
+            EXPECT_NE(s.total[m], Schedule::UNTOUCHED) << "n = " << c.n << ", month " << m;
+        }
+        for (int m = c.first_untouched; m < Schedule::SIZE; ++m) {
+            ASSERT_EQ(s.interest[m], Schedule::UNTOUCHED) << "n = " << c.n << ", index " << m;
+            ASSERT_EQ(s.total[m], Schedule::UNTOUCHED) << "n = " << c.n << ", index " << m;
+        }
+    }
+}
+
+TEST(SinkfundkitPayout1, TakesItsThreeArgumentsAndReturns) {
+    // Kept for macros that declare it: on 32-bit Windows the call must remove its 20 bytes of
+    // arguments (checked by ck_test::call), and nothing may be printed.
+    testing::internal::CaptureStdout();
+    ck_test::call(payout1(), 0.01, 240, 202.17);
+    ck_test::call(payout1(), inf, -1, std::nan(""));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
