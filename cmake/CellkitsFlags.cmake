@@ -35,3 +35,11 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 # ELF exports only what the boundary marks visible (and the version script lists).
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # Programs, test programs included, start with the x87 unit at 53-bit precision, as a
+  # spreadsheet host runs the DLLs; MinGW's default start-up selects 64 bits. Only the C
+  # library's own x87 code (pow) depends on it: everything compiled here computes in SSE2.
+  find_file(CK_CRT_FP8 CRT_fp8.o PATHS /usr/${CK_MINGW_TRIPLE}/lib NO_DEFAULT_PATH REQUIRED)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CK_CRT_FP8}>")
+endif()

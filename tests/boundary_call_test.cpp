@@ -1,5 +1,9 @@
-// The stack probe itself: it must accept stdcall, reject cdecl, and really call with a stack
-// that is only 4-byte aligned. Without these, a passing export test would prove nothing.
+// The 32-bit Windows call boundary as a spreadsheet host sees it. The stack probe must accept
+// stdcall, reject cdecl, and really call with a stack that is only 4-byte aligned: without
+// these, a passing export test would prove nothing. And programs start at the x87 precision
+// a host runs its DLLs at.
+
+#include <float.h>
 
 #include <cstdint>
 
@@ -43,4 +47,10 @@ TEST(StackProbe, CallsWithAStackAlignedToFourBytesOnly) {
     double result = 0.0;
     ck_test::probe(&stdcall_sum, &result, 1.0, 2.0);
     EXPECT_EQ(first_argument_address % 16, 4u);
+}
+
+// A spreadsheet host runs its DLLs with the x87 unit at 53-bit precision, and so do the
+// programs and tests built here (the C library's x87 code rounds by it).
+TEST(StartUp, X87UnitRunsAt53BitPrecision) {
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
 }
