@@ -1,7 +1,7 @@
-// The accumulation table printed by the annuity report programs: two heading lines, then one
+// The accumulation table printed by the annuity report programs (fundplandemo, scheduledemo): two heading lines, then one
 // row per month with the month, the payment, the interest earned and the balance reached.
-#ifndef CELLKITS_PROGRAMS_ANNUITY_REPORT_H
-#define CELLKITS_PROGRAMS_ANNUITY_REPORT_H
+#ifndef CELLKITS_CORE_ANNUITY_REPORT_H
+#define CELLKITS_CORE_ANNUITY_REPORT_H
 
 #include <cstdint>
 #include <cstdio>
