@@ -1,0 +1,232 @@
+// Gauss-Jordan elimination kernels, one set per vector unit.
+//
+// The arithmetic of every element is fixed: the pivot row is divided by its pivot (a division,
+// never a multiplication by a reciprocal), and every other row k gets W[k][j] − f·W[i][j] with
+// f = W[k][i] taken before the row changes, the product and the difference each rounded to
+// double (no fused multiply-add: the build contracts nothing). The kernels only change the order
+// in which independent elements are visited and how many go into one instruction, which does
+// not change a single bit of the result:
+//
+// - Row-major (the work matrix) takes the columns two at a time where it can: after column i
+//   has been normalised and cleared from row i + 1, each remaining row goes through both steps
+//   in one pass, (W[k][j] − f·W[i][j]) − g·W[i+1][j], where g = W[k][i+1] − f·W[i][i+1] is
+//   exactly the value step i leaves in W[k][i+1]. That halves the passes over the matrix.
+// - Column-major (a caller's array too large for the work matrix) runs down each column, so the
+//   inner loop is contiguous there too; the pivot column holds the row factors and is updated
+//   last, after every other column has used them.
+//
+// The bodies are written once, inlined into one entry point per vector unit, and compiled there
+// for that unit; which one runs is chosen at run time from what the processor supports.
+
+#include "elimination.h"
+
+#include <limits>
+
+namespace cellkits {
+namespace elimination {
+
+namespace {
+
+#define CK_INLINE inline __attribute__((always_inline))
+
+using Index = std::ptrdiff_t;
+
+// ---- Row-major: element (r, c) at W[r·L + c], M = N + 1 columns ----
+
+// row[j] = row[j] / piv for every column, piv taken before the loop.
+CK_INLINE void normalise_row(double* __restrict row, Index pivot_column, Index M) {
+    const double piv = row[pivot_column];
+    for (Index j = 0; j < M; ++j) row[j] = row[j] / piv;
+}
+
+// One elimination step on one row: row[j] = row[j] − f·pivot[j].
+CK_INLINE void eliminate_row(double* __restrict row, const double* __restrict pivot, double f,
+                             Index M) {
+    for (Index j = 0; j < M; ++j) row[j] = row[j] - f * pivot[j];
+}
+
+// Two consecutive steps on one row: first with pivot row a and factor f, then with b and g.
+CK_INLINE void eliminate_row_twice(double* __restrict row, const double* __restrict a, double f,
+                                   const double* __restrict b, double g, Index M) {
+    for (Index j = 0; j < M; ++j) {
+        const double once = row[j] - f * a[j];
+        row[j] = once - g * b[j];
+    }
+}
+
+// Brings a non-zero pivot into W[i][i]: the diagonal element when it is not exactly zero (−0.0
+// counts as zero), else the first row below with a non-zero element in column i, exchanged with
+// row i. False when there is none.
+CK_INLINE bool bring_pivot_row(double* W, Index N, Index L, Index i) {
+    double* const row_i = W + i * L;
+    if (row_i[i] != 0.0) return true;
+    for (Index k = i + 1; k < N; ++k) {
+        double* const row_k = W + k * L;
+        if (row_k[i] != 0.0) {
+            for (Index j = 0; j <= N; ++j) {
+                const double t = row_i[j];
+                row_i[j] = row_k[j];
+                row_k[j] = t;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+CK_INLINE void eliminate_rows(double* W, Index N, Index L) {
+    const Index M = N + 1;
+    Index i = 0;
+    while (i < N) {
+        if (!bring_pivot_row(W, N, L, i)) break;
+        double* const a = W + i * L;
+        normalise_row(a, i, M);
+        Index cleared = i;  // rows i and up to here are done with step i
+        if (i + 1 < N) {
+            double* const b = a + L;
+            eliminate_row(b, a, b[i], M);
+            cleared = i + 1;
+            if (b[i + 1] != 0.0) {
+                // Steps i and i + 1 together on every other row.
+                normalise_row(b, i + 1, M);
+                for (Index k = 0; k < N; ++k) {
+                    if (k == i || k == i + 1) continue;
+                    double* const row = W + k * L;
+                    const double f = row[i];
+                    const double g = row[i + 1] - f * a[i + 1];
+                    eliminate_row_twice(row, a, f, b, g, M);
+                }
+                eliminate_row(a, b, a[i + 1], M);
+                i += 2;
+                continue;
+            }
+        }
+        // Step i alone (the next pivot needs a row exchange, or i is the last column).
+        for (Index k = 0; k < N; ++k) {
+            if (k == i || k == cleared) continue;
+            double* const row = W + k * L;
+            eliminate_row(row, a, row[i], M);
+        }
+        i += 1;
+    }
+    if (i < N) {
+        // Column i has no non-zero element on or below the diagonal: no unique solution.
+        for (Index k = 0; k < N; ++k) W[k * L + N] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// ---- Column-major: element (r, c) at M[r + c·S], N + 1 columns ----
+
+// col[r] = col[r] − f[r]·p for every row r other than i.
+CK_INLINE void eliminate_column(double* __restrict col, const double* __restrict f, double p,
+                                Index i, Index N) {
+    for (Index r = 0; r < i; ++r) col[r] = col[r] - f[r] * p;
+    for (Index r = i + 1; r < N; ++r) col[r] = col[r] - f[r] * p;
+}
+
+CK_INLINE void eliminate_columns(double* A, Index N, Index S) {
+    Index i = 0;
+    for (; i < N; ++i) {
+        double* const pivot_column = A + i * S;
+        if (pivot_column[i] == 0.0) {
+            Index p = i + 1;
+            while (p < N && pivot_column[p] == 0.0) ++p;
+            if (p == N) break;
+            for (Index j = 0; j <= N; ++j) {
+                double* const col = A + j * S;
+                const double t = col[i];
+                col[i] = col[p];
+                col[p] = t;
+            }
+        }
+        const double piv = pivot_column[i];
+        for (Index j = 0; j <= N; ++j) A[i + j * S] = A[i + j * S] / piv;
+        for (Index j = 0; j <= N; ++j) {
+            if (j == i) continue;
+            double* const col = A + j * S;
+            const double p = col[i];
+            // The factors are the pivot column, which has not changed yet.
+            eliminate_column(col, pivot_column, col[i], i, N);
+        }
+        // The pivot column itself, last: its factors are its own elements.
+        const double p = pivot_column[i];
+        for (Index r = 0; r < N; ++r) {
+            if (r == i) continue;
+            pivot_column[r] = pivot_column[r] - pivot_column[r] * p;
+        }
+    }
+    if (i < N) {
+        for (Index r = 0; r < N; ++r) A[r + N * S] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// ---- One entry point per vector unit ----
+
+void rows_sse2(double* W, Index N, Index L) { eliminate_rows(W, N, L); }
+void columns_sse2(double* A, Index N, Index S) { eliminate_columns(A, N, S); }
+
+__attribute__((target("avx2"))) void rows_avx2(double* W, Index N, Index L) {
+    eliminate_rows(W, N, L);
+}
+__attribute__((target("avx2"))) void columns_avx2(double* A, Index N, Index S) {
+    eliminate_columns(A, N, S);
+}
+
+__attribute__((target("avx512f,prefer-vector-width=512"))) void rows_avx512(double* W, Index N,
+                                                                            Index L) {
+    eliminate_rows(W, N, L);
+}
+__attribute__((target("avx512f,prefer-vector-width=512"))) void columns_avx512(double* A,
+                                                                               Index N, Index S) {
+    eliminate_columns(A, N, S);
+}
+
+#undef CK_INLINE
+
+}  // namespace
+
+bool Vector_Unit_Available(Vector_Unit unit) {
+    __builtin_cpu_init();
+    switch (unit) {
+        case Vector_Unit::avx512:
+            return __builtin_cpu_supports("avx512f");
+        case Vector_Unit::avx2:
+            return __builtin_cpu_supports("avx2");
+        case Vector_Unit::sse2:
+            break;
+    }
+    return true;
+}
+
+Vector_Unit Widest_Vector_Unit() {
+    if (Vector_Unit_Available(Vector_Unit::avx512)) return Vector_Unit::avx512;
+    if (Vector_Unit_Available(Vector_Unit::avx2)) return Vector_Unit::avx2;
+    return Vector_Unit::sse2;
+}
+
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::avx512:
+            return rows_avx512(W, N, L);
+        case Vector_Unit::avx2:
+            return rows_avx2(W, N, L);
+        case Vector_Unit::sse2:
+            break;
+    }
+    rows_sse2(W, N, L);
+}
+
+void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
+    switch (unit) {
+        case Vector_Unit::avx512:
+            return columns_avx512(M, N, S);
+        case Vector_Unit::avx2:
+            return columns_avx2(M, N, S);
+        case Vector_Unit::sse2:
+            break;
+    }
+    columns_sse2(M, N, S);
+}
+
+}  // namespace elimination
+}  // namespace cellkits
