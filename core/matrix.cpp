@@ -66,6 +66,8 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
         elimination::Eliminate_Columns(unit, M, R, stride_of(R));
         if (echo == Solution_Echo::printed) print_block(M, R, 1, stride_of(R));
     }
+    // The printed matrix has reached the host's standard output when the call returns.
+    if (echo == Solution_Echo::printed) std::fflush(stdout);
 }
 
 void Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {
