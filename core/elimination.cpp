@@ -7,10 +7,11 @@
 // in which independent elements are visited and how many go into one instruction, which does
 // not change a single bit of the result:
 //
-// - Row-major (the work matrix) takes the columns two at a time where it can: after column i
-//   has been normalised and cleared from row i + 1, each remaining row goes through both steps
-//   in one pass, (W[k][j] − f·W[i][j]) − g·W[i+1][j], where g = W[k][i+1] − f·W[i][i+1] is
-//   exactly the value step i leaves in W[k][i+1]. That halves the passes over the matrix.
+// - Row-major (the work matrix) takes up to four columns per pass: once the four pivot rows
+//   have been brought up to date, each other row goes through the four steps in one pass,
+//   ((((W[k][j] − f0·a0[j]) − f1·a1[j]) − f2·a2[j]) − f3·a3[j]), where each factor is exactly
+//   the value the steps before it leave in that row's pivot column. A quarter of the passes over
+//   the matrix, and each element still sees the same operations in the same order.
 // - Column-major (a caller's array too large for the work matrix) runs down each column, so the
 //   inner loop is contiguous there too; the pivot column holds the row factors and is updated
 //   last, after every other column has used them.
@@ -39,18 +40,41 @@ CK_INLINE void normalise_row(double* __restrict row, Index pivot_column, Index M
     for (Index j = 0; j < M; ++j) row[j] = row[j] / piv;
 }
 
-// One elimination step on one row: row[j] = row[j] − f·pivot[j].
-CK_INLINE void eliminate_row(double* __restrict row, const double* __restrict pivot, double f,
-                             Index M) {
-    for (Index j = 0; j < M; ++j) row[j] = row[j] - f * pivot[j];
+// Steps i, i + 1, … i + P − 1 on one row in one pass, with the pivot rows a[0 … P − 1] as each
+// stood when it was the pivot row. The factor of each step is what the steps before it leave in
+// the row's pivot column, computed the same way; then every element gets, in order,
+// row[j] − f[0]·a[0][j] − f[1]·a[1][j] − …, each product and difference rounded.
+template <int P>
+CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Index i, Index M) {
+    double f[P];
+#pragma GCC unroll 4
+    for (int q = 0; q < P; ++q) {
+        double t = row[i + q];
+#pragma GCC unroll 4
+        for (int m = 0; m < q; ++m) t = t - f[m] * a[m][i + q];
+        f[q] = t;
+    }
+    const double* __restrict a0 = a[0];
+    const double* __restrict a1 = a[P > 1 ? 1 : 0];
+    const double* __restrict a2 = a[P > 2 ? 2 : 0];
+    const double* __restrict a3 = a[P > 3 ? 3 : 0];
+    for (Index j = 0; j < M; ++j) {
+        double t = row[j] - f[0] * a0[j];
+        if (P > 1) t = t - f[P > 1 ? 1 : 0] * a1[j];
+        if (P > 2) t = t - f[P > 2 ? 2 : 0] * a2[j];
+        if (P > 3) t = t - f[P > 3 ? 3 : 0] * a3[j];
+        row[j] = t;
+    }
 }
 
-// Two consecutive steps on one row: first with pivot row a and factor f, then with b and g.
-CK_INLINE void eliminate_row_twice(double* __restrict row, const double* __restrict a, double f,
-                                   const double* __restrict b, double g, Index M) {
-    for (Index j = 0; j < M; ++j) {
-        const double once = row[j] - f * a[j];
-        row[j] = once - g * b[j];
+// The steps of pivot rows a[0 … count − 1] (count = 1 … 4), the first at column i.
+CK_INLINE void eliminate_row_steps(double* row, const double* const* a, int count, Index i,
+                                   Index M) {
+    switch (count) {
+        case 4: return eliminate_row<4>(row, a, i, M);
+        case 3: return eliminate_row<3>(row, a, i, M);
+        case 2: return eliminate_row<2>(row, a, i, M);
+        default: return eliminate_row<1>(row, a, i, M);
     }
 }
 
@@ -74,40 +98,41 @@ CK_INLINE bool bring_pivot_row(double* W, Index N, Index L, Index i) {
     return false;
 }
 
+// Up to PANEL consecutive columns are taken per pass over the matrix: the rows of those pivots
+// are first brought to the state in which each becomes the pivot row (earlier steps of the
+// panel applied, then normalised), then every other row goes through all the panel's steps in
+// one pass, and finally the panel rows receive the panel's later steps from each other. A pivot
+// that needs a row exchange ends the panel before it: the exchange is a search over rows that
+// must first have had the earlier steps.
+constexpr int PANEL = 4;
+
 CK_INLINE void eliminate_rows(double* W, Index N, Index L) {
     const Index M = N + 1;
     Index i = 0;
     while (i < N) {
         if (!bring_pivot_row(W, N, L, i)) break;
-        double* const a = W + i * L;
-        normalise_row(a, i, M);
-        Index cleared = i;  // rows i and up to here are done with step i
-        if (i + 1 < N) {
-            double* const b = a + L;
-            eliminate_row(b, a, b[i], M);
-            cleared = i + 1;
-            if (b[i + 1] != 0.0) {
-                // Steps i and i + 1 together on every other row.
-                normalise_row(b, i + 1, M);
-                for (Index k = 0; k < N; ++k) {
-                    if (k == i || k == i + 1) continue;
-                    double* const row = W + k * L;
-                    const double f = row[i];
-                    const double g = row[i + 1] - f * a[i + 1];
-                    eliminate_row_twice(row, a, f, b, g, M);
-                }
-                eliminate_row(a, b, a[i + 1], M);
-                i += 2;
-                continue;
+        double* a[PANEL];
+        a[0] = W + i * L;
+        normalise_row(a[0], i, M);
+        int count = 1;
+        Index stopped = -1;  // a row that had the panel's steps but whose pivot is zero
+        while (count < PANEL && i + count < N) {
+            double* const row = W + (i + count) * L;
+            eliminate_row_steps(row, a, count, i, M);
+            if (row[i + count] == 0.0) {
+                stopped = i + count;
+                break;
             }
+            normalise_row(row, i + count, M);
+            a[count++] = row;
         }
-        // Step i alone (the next pivot needs a row exchange, or i is the last column).
         for (Index k = 0; k < N; ++k) {
-            if (k == i || k == cleared) continue;
-            double* const row = W + k * L;
-            eliminate_row(row, a, row[i], M);
+            if ((k >= i && k < i + count) || k == stopped) continue;
+            eliminate_row_steps(W + k * L, a, count, i, M);
         }
-        i += 1;
+        for (int q = 0; q + 1 < count; ++q)
+            eliminate_row_steps(a[q], a + q + 1, count - q - 1, i + q + 1, M);
+        i += count;
     }
     if (i < N) {
         // Column i has no non-zero element on or below the diagonal: no unique solution.
