@@ -3,6 +3,7 @@
 
 #include "matrix.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "elimination.h"
@@ -16,11 +17,16 @@ using Index = std::ptrdiff_t;
 // The column stride of an R-row spreadsheet matrix.
 Index stride_of(std::int32_t R) { return static_cast<Index>(R) + 1; }
 
-// Prints N rows of N + 1 values, element (r, c) at A[r·row_step + c·column_step].
+// Prints N rows of N + 1 values, element (r, c) at A[r·row_step + c·column_step]. A NaN is
+// printed without its sign bit: the C libraries of the targets disagree on whether a NaN with
+// the sign bit set reads "-nan" or "nan", and the text must be the same everywhere.
 void print_block(const double* A, std::int32_t N, Index row_step, Index column_step) {
     std::printf("Solution is \n");
     for (Index r = 0; r < N; ++r) {
-        for (Index c = 0; c <= N; ++c) std::printf("%8.3f\t", A[r * row_step + c * column_step]);
+        for (Index c = 0; c <= N; ++c) {
+            const double v = A[r * row_step + c * column_step];
+            std::printf("%8.3f\t", std::isnan(v) ? std::fabs(v) : v);
+        }
         std::printf("\n");
     }
 }

@@ -269,12 +269,19 @@ TEST(Elimination, NoEquationsChangeNothing) {
 }
 
 TEST(PrintSolution, PrintsEveryRowAsTabEndedFields) {
-    const double W[2][5] = {{1.0, -0.0, 123456.789, 2.0 / 3.0, 99.0},
-                            {inf, -inf, quiet_nan, -1.0005, 99.0}};
+    // Row length 5, three values a row printed. A NaN reads "nan" whatever its sign bit, on
+    // every target (one C library would print "-nan" for the second one).
+    const double W[3][5] = {{1.0, -0.0, 123456.789, 2.0 / 3.0, 99.0},
+                            {inf, -inf, -1.0005, 99.0, 99.0},
+                            {quiet_nan, -quiet_nan, 0.0005, 99.0, 99.0}};
     testing::internal::CaptureStdout();
     cellkits::Print_Solution(W, 2);
+    cellkits::Print_Solution(W[1], 2, 5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Solution is \n"
               "   1.000\t  -0.000\t123456.789\t\n"
-              "     inf\t    -inf\t     nan\t\n");
+              "     inf\t    -inf\t  -1.000\t\n"
+              "Solution is \n"
+              "     inf\t    -inf\t  -1.000\t\n"
+              "     nan\t     nan\t   0.001\t\n");
 }
