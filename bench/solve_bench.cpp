@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,83 @@ void GJ_Elimination(benchmark::State& state) {
 BENCHMARK(GJ_Elimination_Main)->Arg(3)->Arg(10)->Arg(50)->Arg(99)->UseRealTime();
 BENCHMARK(GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
 
+// Two solvers timed in alternation, a batch of calls each per iteration, so that a change of
+// clock speed or a neighbour's load between two separate benchmarks cannot tilt the ratio. The
+// counter "ratio" is the fastest batch of the first over the fastest batch of the second.
+template <class First, class Second>
+void alternate(benchmark::State& state, int batch, First first, Second second) {
+    using Clock = std::chrono::steady_clock;
+    double best_first = 1e300, best_second = 1e300;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < batch; ++k) first();
+        const auto t1 = Clock::now();
+        for (int k = 0; k < batch; ++k) second();
+        const auto t2 = Clock::now();
+        best_first = std::min(best_first, std::chrono::duration<double>(t1 - t0).count());
+        best_second = std::min(best_second, std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["ratio"] = best_first / best_second;
+}
+
+// A system and a copy of it to be solved, refreshed before every call.
+struct Worksheet_Solve {
+    explicit Worksheet_Solve(int R) : R(R), input(worksheet_system(R)), m(input.size()) {}
+    void operator()() {
+        std::memcpy(m.data(), input.data(), input.size() * sizeof(double));
+        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::silent);
+        benchmark::DoNotOptimize(m.data());
+        benchmark::ClobberMemory();
+    }
+    int R;
+    std::vector<double> input, m;
+};
+
+struct Bare_Elimination {
+    explicit Bare_Elimination(int R) : R(R), input(std::size_t(R) * (R + 1)), w(input.size()) {
+        const std::vector<double> sheet = worksheet_system(R);
+        for (int i = 0; i < R; ++i)
+            for (int j = 0; j <= R; ++j) input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
+    }
+    void operator()() {
+        std::memcpy(w.data(), input.data(), input.size() * sizeof(double));
+        cellkits::GJ_Elimination(w.data(), R, R + 1);
+        benchmark::DoNotOptimize(w.data());
+        benchmark::ClobberMemory();
+    }
+    int R;
+    std::vector<double> input, w;
+};
+
+void Alternating_GJ_Elimination_Main_vs_GJ_Elimination(benchmark::State& state) {
+    const int R = int(state.range(0));
+    alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Bare_Elimination(R));
+}
+BENCHMARK(Alternating_GJ_Elimination_Main_vs_GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
+
+// The same pair without the fresh copy: each call reduces the block the previous call left,
+// [I | x], again. That is the same work (every element goes through every step; the pivots
+// are non-zero, no row is exchanged) without the copy of the input in the measurement, whose
+// wide stores and loads next to the narrow ones of the copies in and out of the work matrix
+// stall differently on the two sides.
+void Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination(benchmark::State& state) {
+    const int R = int(state.range(0));
+    std::vector<double> m = worksheet_system(R);
+    Bare_Elimination bare(R);
+    std::vector<double> w = bare.input;
+    alternate(
+        state, R < 10 ? 2000 : 4,
+        [&] {
+            cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::silent);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            cellkits::GJ_Elimination(w.data(), R, R + 1);
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
+
 #if CK_BENCH_LAPACKE
 // The same system as A (R × R, column-major, lda R) and b.
 void LAPACKE_dgesv(benchmark::State& state) {
@@ -92,6 +170,31 @@ void LAPACKE_dgesv(benchmark::State& state) {
 }
 
 BENCHMARK(LAPACKE_dgesv)->Arg(3)->Arg(10)->Arg(50)->Arg(99)->UseRealTime();
+
+struct Dgesv_Solve {
+    explicit Dgesv_Solve(int R) : R(R), a(std::size_t(R) * R), b(R), aw(a.size()), bw(b.size()), pivots(R) {
+        const std::vector<double> sheet = worksheet_system(R);
+        for (int j = 0; j < R; ++j)
+            for (int i = 0; i < R; ++i) a[i + std::size_t(j) * R] = sheet[i + std::size_t(j) * (R + 1)];
+        for (int i = 0; i < R; ++i) b[i] = sheet[i + std::size_t(R) * (R + 1)];
+    }
+    void operator()() {
+        std::memcpy(aw.data(), a.data(), a.size() * sizeof(double));
+        std::memcpy(bw.data(), b.data(), b.size() * sizeof(double));
+        ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, aw.data(), R, pivots.data(), bw.data(), R);
+        benchmark::DoNotOptimize(bw.data());
+        benchmark::ClobberMemory();
+    }
+    int R;
+    std::vector<double> a, b, aw, bw;
+    std::vector<lapack_int> pivots;
+};
+
+void Alternating_GJ_Elimination_Main_vs_LAPACKE_dgesv(benchmark::State& state) {
+    const int R = int(state.range(0));
+    alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Dgesv_Solve(R));
+}
+BENCHMARK(Alternating_GJ_Elimination_Main_vs_LAPACKE_dgesv)->Arg(3)->Arg(99)->UseRealTime();
 #endif
 
 // Console output as usual, and the fastest time per iteration of every benchmark kept.
@@ -107,10 +210,13 @@ public:
             const double t = run.GetAdjustedRealTime();
             auto found = best.find(name);
             best[name] = found == best.end() ? t : std::min(found->second, t);
+            const auto counter = run.counters.find("ratio");
+            if (counter != run.counters.end()) ratios[name].push_back(counter->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> best;
+    std::map<std::string, std::vector<double>> ratios;
 };
 
 void print_ratio(const Recorder& r, const std::string& a, const std::string& b, const char* target) {
@@ -147,5 +253,12 @@ int main(int argc, char** argv) {
 #endif
     print_ratio(recorder, "GJ_Elimination_Main/3", "GJ_Elimination/3", "1.5");
     print_ratio(recorder, "GJ_Elimination_Main/99", "GJ_Elimination/99", "-");
+
+    std::printf("\nRatios measured in alternation (median of the repetitions, lowest, highest):\n");
+    for (auto& [name, values] : recorder.ratios) {
+        std::sort(values.begin(), values.end());
+        std::printf("%-56s %5.2f  (%.2f … %.2f)\n", name.c_str(), values[values.size() / 2], values.front(),
+                    values.back());
+    }
     return 0;
 }

@@ -47,10 +47,10 @@ CK_INLINE void normalise_row(double* __restrict row, Index pivot_column, Index M
 template <int P>
 CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Index i, Index M) {
     double f[P];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int q = 0; q < P; ++q) {
         double t = row[i + q];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int m = 0; m < q; ++m) t = t - f[m] * a[m][i + q];
         f[q] = t;
     }
@@ -58,11 +58,19 @@ CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Ind
     const double* __restrict a1 = a[P > 1 ? 1 : 0];
     const double* __restrict a2 = a[P > 2 ? 2 : 0];
     const double* __restrict a3 = a[P > 3 ? 3 : 0];
+    const double* __restrict a4 = a[P > 4 ? 4 : 0];
+    const double* __restrict a5 = a[P > 5 ? 5 : 0];
+    const double* __restrict a6 = a[P > 6 ? 6 : 0];
+    const double* __restrict a7 = a[P > 7 ? 7 : 0];
     for (Index j = 0; j < M; ++j) {
         double t = row[j] - f[0] * a0[j];
         if (P > 1) t = t - f[P > 1 ? 1 : 0] * a1[j];
         if (P > 2) t = t - f[P > 2 ? 2 : 0] * a2[j];
         if (P > 3) t = t - f[P > 3 ? 3 : 0] * a3[j];
+        if (P > 4) t = t - f[P > 4 ? 4 : 0] * a4[j];
+        if (P > 5) t = t - f[P > 5 ? 5 : 0] * a5[j];
+        if (P > 6) t = t - f[P > 6 ? 6 : 0] * a6[j];
+        if (P > 7) t = t - f[P > 7 ? 7 : 0] * a7[j];
         row[j] = t;
     }
 }
@@ -71,6 +79,10 @@ CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Ind
 CK_INLINE void eliminate_row_steps(double* row, const double* const* a, int count, Index i,
                                    Index M) {
     switch (count) {
+        case 8: return eliminate_row<8>(row, a, i, M);
+        case 7: return eliminate_row<7>(row, a, i, M);
+        case 6: return eliminate_row<6>(row, a, i, M);
+        case 5: return eliminate_row<5>(row, a, i, M);
         case 4: return eliminate_row<4>(row, a, i, M);
         case 3: return eliminate_row<3>(row, a, i, M);
         case 2: return eliminate_row<2>(row, a, i, M);
@@ -104,7 +116,7 @@ CK_INLINE bool bring_pivot_row(double* W, Index N, Index L, Index i) {
 // one pass, and finally the panel rows receive the panel's later steps from each other. A pivot
 // that needs a row exchange ends the panel before it: the exchange is a search over rows that
 // must first have had the earlier steps.
-constexpr int PANEL = 4;
+constexpr int PANEL = 8;
 
 CK_INLINE void eliminate_rows(double* W, Index N, Index L) {
     const Index M = N + 1;
