@@ -7,11 +7,11 @@
 // in which independent elements are visited and how many go into one instruction, which does
 // not change a single bit of the result:
 //
-// - Row-major (the work matrix) takes up to four columns per pass: once the four pivot rows
-//   have been brought up to date, each other row goes through the four steps in one pass,
-//   ((((W[k][j] − f0·a0[j]) − f1·a1[j]) − f2·a2[j]) − f3·a3[j]), where each factor is exactly
-//   the value the steps before it leave in that row's pivot column. A quarter of the passes over
-//   the matrix, and each element still sees the same operations in the same order.
+// - Row-major (the work matrix) takes up to eight columns per pass: once those pivot rows have
+//   been brought up to date, each other row goes through all the steps in one pass,
+//   (((W[k][j] − f0·a0[j]) − f1·a1[j]) − …) − f7·a7[j], where each factor is exactly the value
+//   the steps before it leave in that row's pivot column. An eighth of the passes over the
+//   matrix, and each element still sees the same operations in the same order.
 // - Column-major (a caller's array too large for the work matrix) runs down each column, so the
 //   inner loop is contiguous there too; the pivot column holds the row factors and is updated
 //   last, after every other column has used them.
@@ -75,7 +75,7 @@ CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Ind
     }
 }
 
-// The steps of pivot rows a[0 … count − 1] (count = 1 … 4), the first at column i.
+// The steps of pivot rows a[0 … count − 1] (count = 1 … PANEL), the first at column i.
 CK_INLINE void eliminate_row_steps(double* row, const double* const* a, int count, Index i,
                                    Index M) {
     switch (count) {

@@ -28,7 +28,8 @@ constexpr std::uint64_t filler = 0x7ff4feedfacef00dull;
 }  // namespace
 
 TEST(WorkMatrix, LoadReadsTheBlockAndStoreWritesItBack) {
-    for (const auto& shape : {std::pair{3, 4}, std::pair{1, 5}, std::pair{4, 1}, std::pair{100, 100}}) {
+    for (const auto& shape : {std::pair{3, 4}, std::pair{1, 5}, std::pair{4, 1}, std::pair{2, 3},
+                              std::pair{7, 9}, std::pair{100, 100}}) {
         const auto [R, C] = shape;
         SCOPED_TRACE(testing::Message() << R << " x " << C);
         Sheet sheet(R, C);
