@@ -2,7 +2,9 @@
 // the processor may offer. Every kernel applies to every element the same operations in the
 // same order (divide by the pivot; subtract the product of the row factor and the pivot-row
 // element, each rounded to double), so all of them give bit-identical results; they differ only
-// in how many elements one instruction handles.
+// in how many elements one instruction handles. (One thing no kernel fixes: where two NaNs of
+// opposite sign meet in one product, the sign of the NaN that results follows the operand order
+// the compiler chose for that instruction. It is a NaN on every path.)
 #ifndef CELLKITS_CORE_ELIMINATION_H
 #define CELLKITS_CORE_ELIMINATION_H
 
