@@ -36,6 +36,7 @@ TEST(WorkMatrix, LoadReadsTheBlockAndStoreWritesItBack) {
         for (int i = 0; i < R; ++i)
             for (int j = 0; j < C; ++j) sheet.at(i, j) = 1000.0 * i + j + 0.25;
         if (R > 1) sheet.at(1, 0) = -0.0;
+        sheet.at(R - 1, C - 1) = from_bits(0x7ff0000000000123ull);  // signalling NaN: copied, not quieted
         const std::vector<std::uint64_t> before = sheet.all_bits();
 
         cellkits::Work_Matrix W;

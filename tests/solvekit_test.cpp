@@ -119,7 +119,10 @@ TEST(Solvekit, ColumnsBeyondTheSolutionAreLeftAsTheyAre) {
             for (int j = 0; j <= R; ++j) sheet.at(i, j) = system[std::size_t(i) * (R + 1) + j];
             for (int j = R + 1; j < C; ++j) sheet.at(i, j) = ck_test::from_bits(0x7ff0000000000001ull + i + j);
         }
-        EXPECT_EQ(run(echo_solve(), sheet), printed((ck_test::reference_elimination(system.data(), R, R + 1), system), R, R + 1));
+        // Signalling NaNs in the further columns: a copy through arithmetic would quiet them.
+        const std::string out = run(echo_solve(), sheet);
+        ck_test::reference_elimination(system.data(), R, R + 1);
+        EXPECT_EQ(out, printed(system, R, R + 1));
         for (int i = 0; i < R; ++i) {
             EXPECT_EQ(bits(sheet.at(i, R)), bits(system[std::size_t(i) * (R + 1) + R]));
             for (int j = R + 1; j < C; ++j) ASSERT_EQ(bits(sheet.at(i, j)), 0x7ff0000000000001ull + i + j);
