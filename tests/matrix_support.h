@@ -1,0 +1,128 @@
+// Test helpers for the matrix routines: spreadsheet arrays with guard cells, random systems,
+// and the elimination written out plainly, one element at a time in the order it is defined,
+// as the reference every faster path must match bit for bit.
+#ifndef CELLKITS_TESTS_MATRIX_SUPPORT_H
+#define CELLKITS_TESTS_MATRIX_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace ck_test {
+
+inline std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+inline double from_bits(std::uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// A caller's array dimensioned (0 To R, 0 To C) as VBA lays it out, with guard cells before and
+// after, every cell that is not part of the R × C block holding a recognisable signalling-NaN
+// pattern. at(i, j) is element (i, j) of the block; block() is what the routine is passed.
+class Sheet {
+public:
+    static constexpr std::uint64_t guard = 0x7ff4deadbeef0001ull;
+    static constexpr std::ptrdiff_t margin = 8;
+
+    Sheet(std::int32_t rows, std::int32_t columns)
+        : R(rows), C(columns),
+          cells_(static_cast<std::size_t>(2 * margin + (R + 1) * std::ptrdiff_t(C)), from_bits(guard)) {}
+
+    double* block() { return cells_.data() + margin; }
+    double& at(std::int32_t i, std::int32_t j) { return block()[i + std::ptrdiff_t(j) * (R + 1)]; }
+    double at(std::int32_t i, std::int32_t j) const {
+        return cells_[margin + i + std::ptrdiff_t(j) * (R + 1)];
+    }
+
+    // Row-major copy of the R × C block.
+    std::vector<double> rows() const {
+        std::vector<double> out;
+        for (std::int32_t i = 0; i < R; ++i)
+            for (std::int32_t j = 0; j < C; ++j) out.push_back(at(i, j));
+        return out;
+    }
+
+    // Number of cells outside the block that no longer hold the guard pattern.
+    int damaged_guards() const {
+        int damaged = 0;
+        for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(cells_.size()); ++k) {
+            const std::ptrdiff_t offset = k - margin;
+            const bool in_block = offset >= 0 && offset < (R + 1) * std::ptrdiff_t(C) &&
+                                  offset % (R + 1) != R;
+            if (!in_block && bits(cells_[k]) != guard) ++damaged;
+        }
+        return damaged;
+    }
+
+    std::vector<std::uint64_t> all_bits() const {
+        std::vector<std::uint64_t> out;
+        for (double x : cells_) out.push_back(bits(x));
+        return out;
+    }
+
+    const std::int32_t R;
+    const std::int32_t C;
+
+private:
+    std::vector<double> cells_;
+};
+
+// Gauss-Jordan elimination of N rows of N + 1 columns, row-major with row length L: for each
+// column the diagonal pivot, or the first non-zero one below exchanged in; the pivot row divided
+// by its pivot; every other row k reduced by W[k][j] − f·W[i][j]. No pivot at all: column N of
+// every row becomes a quiet NaN and the elimination stops.
+inline void reference_elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
+    auto w = [&](std::ptrdiff_t r, std::ptrdiff_t c) -> double& { return W[r * L + c]; };
+    for (std::int32_t i = 0; i < N; ++i) {
+        if (w(i, i) == 0.0) {
+            std::int32_t p = i + 1;
+            while (p < N && w(p, i) == 0.0) ++p;
+            if (p == N) {
+                for (std::int32_t k = 0; k < N; ++k) w(k, N) = std::numeric_limits<double>::quiet_NaN();
+                return;
+            }
+            for (std::int32_t j = 0; j <= N; ++j) std::swap(w(i, j), w(p, j));
+        }
+        const double piv = w(i, i);
+        for (std::int32_t j = 0; j <= N; ++j) w(i, j) = w(i, j) / piv;
+        for (std::int32_t k = 0; k < N; ++k) {
+            if (k == i) continue;
+            const double f = w(k, i);
+            for (std::int32_t j = 0; j <= N; ++j) w(k, j) = w(k, j) - f * w(i, j);
+        }
+    }
+}
+
+// A well-conditioned system: a random matrix made diagonally dominant, and b = A·x for a random
+// x, as N rows of N + 1 values (row-major).
+inline std::vector<double> random_system(std::int32_t N, std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> a(static_cast<std::size_t>(N) * (N + 1));
+    std::vector<double> x(N);
+    for (double& v : x) v = 10.0 * u(rng);
+    for (std::int32_t i = 0; i < N; ++i) {
+        double b = 0.0;
+        for (std::int32_t j = 0; j < N; ++j) {
+            double v = u(rng);
+            if (i == j) v += v < 0 ? -double(N) : double(N);
+            a[i * std::size_t(N + 1) + j] = v;
+            b += v * x[j];
+        }
+        a[i * std::size_t(N + 1) + N] = b;
+    }
+    return a;
+}
+
+}  // namespace ck_test
+
+#endif
