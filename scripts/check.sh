@@ -15,18 +15,27 @@ for target in $targets; do all_packages="$all_packages $(packages_for "$target")
 ensure_packages $(echo "$all_packages" | tr ' ' '\n' | sort -u)
 
 passed="" failed="" untested=""
+tests_passed=0 tests_failed=0
 for target in $targets; do
     if [ -n "$(missing_packages $(packages_for "$target"))" ]; then
         untested="$untested $target"
         continue
     fi
     echo "=== $target ==="
+    log="build/$target/ctest.log"
     if cmake --preset "$target" >/dev/null &&
         cmake --build --preset "$target" -j "$jobs" &&
-        ctest --preset "$target" -j "$jobs"; then
+        ctest --preset "$target" -j "$jobs" 2>&1 | tee "$log" && [ "${PIPESTATUS[0]}" -eq 0 ]; then
         passed="$passed $target"
     else
         failed="$failed $target"
+    fi
+    # "100% tests passed, 0 tests failed out of 54"
+    if [ -f "$log" ] && counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1) &&
+        [ -n "$counts" ]; then
+        set -- $counts
+        tests_failed=$((tests_failed + $1))
+        tests_passed=$((tests_passed + $6 - $1))
     fi
     if [ -d "build/$target/wineprefix" ]; then
         # The Wine server of this tree and its services end with the run.
@@ -36,6 +45,7 @@ done
 
 echo
 echo "tested and passed:${passed:- none}"
+echo "check: $tests_passed passed, $tests_failed failed"
 [ -n "$failed" ] && echo "FAILED:$failed"
 [ -n "$untested" ] && echo "NOT TESTED (packages missing):$untested"
 [ -n "$failed" ] && exit 1
