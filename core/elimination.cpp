@@ -181,7 +181,6 @@ CK_INLINE void eliminate_columns(double* A, Index N, Index S) {
         for (Index j = 0; j <= N; ++j) {
             if (j == i) continue;
             double* const col = A + j * S;
-            const double p = col[i];
             // The factors are the pivot column, which has not changed yet.
             eliminate_column(col, pivot_column, col[i], i, N);
         }
