@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, and the benchmarks.
 
-.PHONY: demo check bench clean
+.PHONY: demo check bench format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -13,6 +13,12 @@ check:  ## install what the tests need, build native, win32 and win64, run every
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+format: ## format every C++ file with .clang-format
+	@scripts/format.sh apply
+
+format-check: ## list the C++ files that are not formatted, and fail if any
+	@scripts/format.sh check
 
 clean:
 	rm -rf build
