@@ -38,8 +38,8 @@ void BM_Enthalpy_Change(benchmark::State& state) {
     double T = 37.3;
     for (auto _ : state) {
         benchmark::DoNotOptimize(T);
-        benchmark::DoNotOptimize(cellkits::Enthalpy_Change(T, cellkits::REFERENCE_TEMPERATURE,
-                                                           &cellkits::WATER_VAPOUR));
+        benchmark::DoNotOptimize(
+            cellkits::Enthalpy_Change(T, cellkits::REFERENCE_TEMPERATURE, &cellkits::WATER_VAPOUR));
     }
 }
 BENCHMARK(BM_Enthalpy_Change);

@@ -26,13 +26,15 @@ std::vector<double> values(std::int32_t n, double step) {
 // Counters: time per element, and elements per second.
 void count_elements(benchmark::State& state, std::int32_t n) {
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["per_element"] = benchmark::Counter(
-        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_element"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 // The reference: element-wise sum over series known not to overlap.
-__attribute__((noinline)) void plain_vector_sum(const double* __restrict a, const double* __restrict b,
-                                                double* __restrict c, std::int32_t n) {
+__attribute__((noinline)) void plain_vector_sum(const double* __restrict a,
+                                                const double* __restrict b, double* __restrict c,
+                                                std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) c[i] = a[i] + b[i];
 }
 

@@ -18,7 +18,7 @@
 #include "matrix.h"
 
 #if CK_BENCH_LAPACKE
-#include <lapacke.h>
+#  include <lapacke.h>
 
 // OpenBLAS's own controls (its cblas.h declares them too, but is not needed otherwise).
 extern "C" void openblas_set_num_threads(int threads);
@@ -68,7 +68,8 @@ void GJ_Elimination(benchmark::State& state) {
     const std::vector<double> sheet = worksheet_system(R);
     std::vector<double> input(std::size_t(R) * (R + 1));
     for (int i = 0; i < R; ++i)
-        for (int j = 0; j <= R; ++j) input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
+        for (int j = 0; j <= R; ++j)
+            input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
     std::vector<double> w(input.size());
     for (auto _ : state) {
         refill(w, input);
@@ -117,7 +118,8 @@ struct Bare_Elimination {
     explicit Bare_Elimination(int R) : R(R), input(std::size_t(R) * (R + 1)), w(input.size()) {
         const std::vector<double> sheet = worksheet_system(R);
         for (int i = 0; i < R; ++i)
-            for (int j = 0; j <= R; ++j) input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
+            for (int j = 0; j <= R; ++j)
+                input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
     }
     void operator()() {
         refill(w, input);
@@ -154,7 +156,10 @@ void Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination(benchmark::State
             benchmark::ClobberMemory();
         });
 }
-BENCHMARK(Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
+BENCHMARK(Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination)
+    ->Arg(3)
+    ->Arg(99)
+    ->UseRealTime();
 
 #if CK_BENCH_LAPACKE
 // The same system as A (R × R, column-major, lda R) and b.
@@ -170,7 +175,8 @@ void LAPACKE_dgesv(benchmark::State& state) {
     for (auto _ : state) {
         refill(aw, a);
         refill(bw, b);
-        const lapack_int info = ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, aw.data(), R, pivots.data(), bw.data(), R);
+        const lapack_int info =
+            ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, aw.data(), R, pivots.data(), bw.data(), R);
         if (info != 0) state.SkipWithError("dgesv failed");
         benchmark::DoNotOptimize(bw.data());
         benchmark::ClobberMemory();
@@ -180,10 +186,12 @@ void LAPACKE_dgesv(benchmark::State& state) {
 BENCHMARK(LAPACKE_dgesv)->Arg(3)->Arg(10)->Arg(50)->Arg(99)->UseRealTime();
 
 struct Dgesv_Solve {
-    explicit Dgesv_Solve(int R) : R(R), a(std::size_t(R) * R), b(R), aw(a.size()), bw(b.size()), pivots(R) {
+    explicit Dgesv_Solve(int R)
+        : R(R), a(std::size_t(R) * R), b(R), aw(a.size()), bw(b.size()), pivots(R) {
         const std::vector<double> sheet = worksheet_system(R);
         for (int j = 0; j < R; ++j)
-            for (int i = 0; i < R; ++i) a[i + std::size_t(j) * R] = sheet[i + std::size_t(j) * (R + 1)];
+            for (int i = 0; i < R; ++i)
+                a[i + std::size_t(j) * R] = sheet[i + std::size_t(j) * (R + 1)];
         for (int i = 0; i < R; ++i) b[i] = sheet[i + std::size_t(R) * (R + 1)];
     }
     void operator()() {
@@ -213,7 +221,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             std::string name = run.run_name.str();
             const std::string suffix = "/real_time";
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 name.erase(name.size() - suffix.size());
             const double t = run.GetAdjustedRealTime();
             auto found = best.find(name);
@@ -235,7 +244,8 @@ const char* target_of(const std::string& name) {
     return nullptr;
 }
 
-void print_ratio(const Recorder& r, const std::string& a, const std::string& b, const char* target) {
+void print_ratio(const Recorder& r, const std::string& a, const std::string& b,
+                 const char* target) {
     const auto x = r.best.find(a), y = r.best.find(b);
     if (x == r.best.end() || y == r.best.end()) return;
     std::printf("%-28s / %-24s = %5.2f", a.c_str(), b.c_str(), x->second / y->second);
@@ -252,7 +262,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("OPENBLAS_NUM_THREADS")) openblas_set_num_threads(1);
     const char* coretype = std::getenv("OPENBLAS_CORETYPE");
     std::printf("OpenBLAS: %d thread(s), kernels for %s (OPENBLAS_CORETYPE %s)\n",
-                openblas_get_num_threads(), openblas_get_corename(), coretype ? coretype : "not set");
+                openblas_get_num_threads(), openblas_get_corename(),
+                coretype ? coretype : "not set");
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -263,8 +274,8 @@ int main(int argc, char** argv) {
     std::printf("\nRatios of the fastest times per iteration in this run:\n");
 #if CK_BENCH_LAPACKE
     for (const char* R : {"3", "10", "50", "99"})
-        print_ratio(recorder, std::string("GJ_Elimination_Main/") + R, std::string("LAPACKE_dgesv/") + R,
-                    std::string(R) == "99" ? "1.5" : nullptr);
+        print_ratio(recorder, std::string("GJ_Elimination_Main/") + R,
+                    std::string("LAPACKE_dgesv/") + R, std::string(R) == "99" ? "1.5" : nullptr);
 #else
     std::printf("LAPACKE_dgesv was not found when this was built: no comparison with it\n");
 #endif
@@ -274,8 +285,8 @@ int main(int argc, char** argv) {
     std::printf("\nRatios measured in alternation (median of the repetitions, lowest, highest):\n");
     for (auto& [name, values] : recorder.ratios) {
         std::sort(values.begin(), values.end());
-        std::printf("%-62s %5.2f  (%.2f … %.2f)", name.c_str(), values[values.size() / 2], values.front(),
-                    values.back());
+        std::printf("%-62s %5.2f  (%.2f … %.2f)", name.c_str(), values[values.size() / 2],
+                    values.front(), values.back());
         if (const char* target = target_of(name)) std::printf("   (target: at most %s)", target);
         std::printf("\n");
     }

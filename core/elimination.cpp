@@ -79,14 +79,22 @@ CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Ind
 CK_INLINE void eliminate_row_steps(double* row, const double* const* a, int count, Index i,
                                    Index M) {
     switch (count) {
-        case 8: return eliminate_row<8>(row, a, i, M);
-        case 7: return eliminate_row<7>(row, a, i, M);
-        case 6: return eliminate_row<6>(row, a, i, M);
-        case 5: return eliminate_row<5>(row, a, i, M);
-        case 4: return eliminate_row<4>(row, a, i, M);
-        case 3: return eliminate_row<3>(row, a, i, M);
-        case 2: return eliminate_row<2>(row, a, i, M);
-        default: return eliminate_row<1>(row, a, i, M);
+        case 8:
+            return eliminate_row<8>(row, a, i, M);
+        case 7:
+            return eliminate_row<7>(row, a, i, M);
+        case 6:
+            return eliminate_row<6>(row, a, i, M);
+        case 5:
+            return eliminate_row<5>(row, a, i, M);
+        case 4:
+            return eliminate_row<4>(row, a, i, M);
+        case 3:
+            return eliminate_row<3>(row, a, i, M);
+        case 2:
+            return eliminate_row<2>(row, a, i, M);
+        default:
+            return eliminate_row<1>(row, a, i, M);
     }
 }
 
@@ -212,8 +220,8 @@ __attribute__((target("avx512f,prefer-vector-width=512"))) void rows_avx512(doub
                                                                             Index L) {
     eliminate_rows(W, N, L);
 }
-__attribute__((target("avx512f,prefer-vector-width=512"))) void columns_avx512(double* A,
-                                                                               Index N, Index S) {
+__attribute__((target("avx512f,prefer-vector-width=512"))) void columns_avx512(double* A, Index N,
+                                                                               Index S) {
     eliminate_columns(A, N, S);
 }
 

@@ -35,7 +35,8 @@ TEST(Arithkit, DifferenceIsAntisymmetricAndZeroOnEqualArguments) {
     const double values[][2] = {{5.0, 3.0}, {-1.5, 2.25}, {1e308, -1e308}, {0.1, 0.7}};
     for (const auto& v : values) {
         EXPECT_EQ(ck_test::call(difference(), v[0], v[0]), 0.0);
-        EXPECT_EQ(ck_test::call(difference(), v[0], v[1]), -ck_test::call(difference(), v[1], v[0]));
+        EXPECT_EQ(ck_test::call(difference(), v[0], v[1]),
+                  -ck_test::call(difference(), v[1], v[0]));
     }
     EXPECT_EQ(ck_test::call(difference(), 1e308, -1e308), inf);
 }

@@ -72,14 +72,16 @@ TEST(Gridstatkit, WorkedExamples) {
 TEST(Gridstatkit, TablesOfEverySizeGiveTheInOrderSums) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> u(-1e6, 1e6);
-    for (const auto& shape : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}, std::pair{100, 100},
-                              std::pair{101, 3}, std::pair{3, 101}, std::pair{250, 130}}) {
+    for (const auto& shape :
+         {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}, std::pair{100, 100}, std::pair{101, 3},
+          std::pair{3, 101}, std::pair{250, 130}}) {
         const auto [R, C] = shape;
         SCOPED_TRACE(testing::Message() << R << " x " << C);
         Sheet sheet(R, C);
         // Values of mixed magnitude, so that a different summation order changes the bits.
         for (int i = 0; i < R; ++i)
-            for (int j = 0; j < C; ++j) sheet.at(i, j) = u(rng) * std::pow(10.0, (i + 3 * j) % 9 - 4);
+            for (int j = 0; j < C; ++j)
+                sheet.at(i, j) = u(rng) * std::pow(10.0, (i + 3 * j) % 9 - 4);
         const Sheet original = sheet;
 
         Means m(C);

@@ -35,8 +35,10 @@ public:
     static constexpr std::ptrdiff_t margin = 8;
 
     Sheet(std::int32_t rows, std::int32_t columns)
-        : R(rows), C(columns),
-          cells_(static_cast<std::size_t>(2 * margin + (R + 1) * std::ptrdiff_t(C)), from_bits(guard)) {}
+        : R(rows),
+          C(columns),
+          cells_(static_cast<std::size_t>(2 * margin + (R + 1) * std::ptrdiff_t(C)),
+                 from_bits(guard)) {}
 
     double* block() { return cells_.data() + margin; }
     double& at(std::int32_t i, std::int32_t j) { return block()[i + std::ptrdiff_t(j) * (R + 1)]; }
@@ -57,8 +59,8 @@ public:
         int damaged = 0;
         for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(cells_.size()); ++k) {
             const std::ptrdiff_t offset = k - margin;
-            const bool in_block = offset >= 0 && offset < (R + 1) * std::ptrdiff_t(C) &&
-                                  offset % (R + 1) != R;
+            const bool in_block =
+                offset >= 0 && offset < (R + 1) * std::ptrdiff_t(C) && offset % (R + 1) != R;
             if (!in_block && bits(cells_[k]) != guard) ++damaged;
         }
         return damaged;
@@ -88,7 +90,8 @@ inline void reference_elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
             std::int32_t p = i + 1;
             while (p < N && w(p, i) == 0.0) ++p;
             if (p == N) {
-                for (std::int32_t k = 0; k < N; ++k) w(k, N) = std::numeric_limits<double>::quiet_NaN();
+                for (std::int32_t k = 0; k < N; ++k)
+                    w(k, N) = std::numeric_limits<double>::quiet_NaN();
                 return;
             }
             for (std::int32_t j = 0; j <= N; ++j) std::swap(w(i, j), w(p, j));

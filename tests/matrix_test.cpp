@@ -36,7 +36,8 @@ TEST(WorkMatrix, LoadReadsTheBlockAndStoreWritesItBack) {
         for (int i = 0; i < R; ++i)
             for (int j = 0; j < C; ++j) sheet.at(i, j) = 1000.0 * i + j + 0.25;
         if (R > 1) sheet.at(1, 0) = -0.0;
-        sheet.at(R - 1, C - 1) = from_bits(0x7ff0000000000123ull);  // signalling NaN: copied, not quieted
+        sheet.at(R - 1, C - 1) =
+            from_bits(0x7ff0000000000123ull);  // signalling NaN: copied, not quieted
         const std::vector<std::uint64_t> before = sheet.all_bits();
 
         cellkits::Work_Matrix W;
@@ -73,7 +74,8 @@ TEST(WorkMatrix, NoRowsOrNoColumnsCopyNothing) {
     double M[4] = {1, 2, 3, 4};
     cellkits::Work_Matrix W;
     W[0][0] = 7.0;
-    for (const auto& shape : {std::pair{0, 3}, std::pair{3, 0}, std::pair{-1, 2}, std::pair{2, -1}}) {
+    for (const auto& shape :
+         {std::pair{0, 3}, std::pair{3, 0}, std::pair{-1, 2}, std::pair{2, -1}}) {
         cellkits::Load_Work_Matrix(M, shape.first, shape.second, W);
         cellkits::Store_Work_Matrix(W, shape.first, shape.second, M);
     }
@@ -95,31 +97,42 @@ TEST(Elimination, FixedSystemsGiveExactResults) {
     const std::uint64_t one = 0x3ff0000000000000, zero = 0, neg_zero = 0x8000000000000000,
                         qnan = 0x7ff8000000000000;
     const Case cases[] = {
-        {"rows 0 and 1 exchanged at column 0", 3,
+        {"rows 0 and 1 exchanged at column 0",
+         3,
          {0, 2, 0, 13, 3, 0, 0, 20, 0, 0, 3, 10},
-         {one, zero, zero, 0x401aaaaaaaaaaaab, zero, one, zero, 0x401a000000000000, zero, zero,
-          one, 0x400aaaaaaaaaaaab}},
+         {one, zero, zero, 0x401aaaaaaaaaaaab, zero, one, zero, 0x401a000000000000, zero, zero, one,
+          0x400aaaaaaaaaaaab}},
         {"N = 1", 1, {4, 2}, {one, 0x3fe0000000000000}},
-        {"a -0.0 pivot counts as zero", 2, {-0.0, 1, 2, 2, 1, 3},
+        {"a -0.0 pivot counts as zero",
+         2,
+         {-0.0, 1, 2, 2, 1, 3},
          {one, zero, 0x3fe0000000000000, zero, one, 0x4000000000000000}},
-        {"the first non-zero row below is taken, not the largest", 3,
+        {"the first non-zero row below is taken, not the largest",
+         3,
          {0, 1, 1, 1, 1e-3, 1, 0, 2, 5, 0, 1, 3},
-         {one, zero, zero, 0x3fe9984a1f6e3800, zero, one, zero, 0x3ffffcb94e938766, zero, zero,
-          one, 0xbfeff9729d270ecb}},
-        {"no exchange", 3, {3, 1, 2, 1, 1, 4, 1, 2, 2, 1, 5, 3},
-         {one, zero, zero, 0xbfc9999999999999, zero, one, zero, 0x3fd999999999999a, zero, zero,
-          one, 0x3fe3333333333333}},
-        {"an exchange at column 1, after column 0 made its pivot zero", 3,
+         {one, zero, zero, 0x3fe9984a1f6e3800, zero, one, zero, 0x3ffffcb94e938766, zero, zero, one,
+          0xbfeff9729d270ecb}},
+        {"no exchange",
+         3,
+         {3, 1, 2, 1, 1, 4, 1, 2, 2, 1, 5, 3},
+         {one, zero, zero, 0xbfc9999999999999, zero, one, zero, 0x3fd999999999999a, zero, zero, one,
+          0x3fe3333333333333}},
+        {"an exchange at column 1, after column 0 made its pivot zero",
+         3,
          {1, 1, 1, 6, 1, 1, 2, 9, 2, 3, 1, 11},
          {one, zero, zero, one, zero, one, zero, 0x4000000000000000, zero, zero, one,
           0x4008000000000000}},
-        {"inexact fractions, signed zeros in the last row", 4,
-         {0.1, 0.2, 0.3, 0.4, 1.0, 0.5, 0.7, 0.11, 0.13, 2.0, 0.17, 0.19, 0.23, 0.29, 3.0, 0.31,
-          0.37, 0.41, 0.43, 4.0},
-         {one, zero, zero, zero, 0x404155b6db6db6da, zero, one, zero, zero, 0xc036c24924924923,
-          zero, zero, one, zero, 0xc019f6db6db6db50, neg_zero, neg_zero, neg_zero, one,
-          0x4024292492492487}},
-        {"singular: rows {1, 1, 3} and {1, 1, 5}", 2, {1, 1, 3, 1, 1, 5},
+        {"inexact fractions, signed zeros in the last row",
+         4,
+         {0.1,  0.2,  0.3,  0.4,  1.0, 0.5,  0.7,  0.11, 0.13, 2.0,
+          0.17, 0.19, 0.23, 0.29, 3.0, 0.31, 0.37, 0.41, 0.43, 4.0},
+         {one,      zero,     zero,     zero, 0x404155b6db6db6da,
+          zero,     one,      zero,     zero, 0xc036c24924924923,
+          zero,     zero,     one,      zero, 0xc019f6db6db6db50,
+          neg_zero, neg_zero, neg_zero, one,  0x4024292492492487}},
+        {"singular: rows {1, 1, 3} and {1, 1, 5}",
+         2,
+         {1, 1, 3, 1, 1, 5},
          {one, one, qnan, zero, zero, qnan}},
     };
     for (const Case& c : cases) {
@@ -181,9 +194,12 @@ const Vector_Unit all_units[] = {Vector_Unit::sse2, Vector_Unit::avx2, Vector_Un
 
 const char* unit_name(Vector_Unit unit) {
     switch (unit) {
-        case Vector_Unit::avx512: return "avx512";
-        case Vector_Unit::avx2: return "avx2";
-        case Vector_Unit::sse2: break;
+        case Vector_Unit::avx512:
+            return "avx512";
+        case Vector_Unit::avx2:
+            return "avx2";
+        case Vector_Unit::sse2:
+            break;
     }
     return "sse2";
 }
@@ -199,7 +215,8 @@ std::vector<double> varied_system(int N, int flavour, std::mt19937_64& rng) {
             const int d = pick(rng);
             v = d < 6 ? (d % 2 ? -0.0 : 0.0) : double(d - 7);
         } else if (flavour == 2) {
-            const double special[] = {0.0, -0.0, inf, -inf, quiet_nan, 4.9e-324, -1e-310, 1e300, -1e300};
+            const double special[] = {0.0,      -0.0,    inf,   -inf,  quiet_nan,
+                                      4.9e-324, -1e-310, 1e300, -1e300};
             if (pick(rng) == 0) v = special[pick(rng) % 9];
         }
     }
@@ -225,8 +242,9 @@ TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
         for (int N : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 98, 99, 120, 150}) {
             for (int flavour = 0; flavour < 3; ++flavour) {
                 for (int trial = 0; trial < (N < 20 ? 12 : 2); ++trial) {
-                    SCOPED_TRACE(testing::Message() << unit_name(unit) << ", N = " << N
-                                                    << ", flavour " << flavour << ", trial " << trial);
+                    SCOPED_TRACE(testing::Message()
+                                 << unit_name(unit) << ", N = " << N << ", flavour " << flavour
+                                 << ", trial " << trial);
                     const std::vector<double> a = varied_system(N, flavour, rng);
                     std::vector<double> expected = a;
                     ck_test::reference_elimination(expected.data(), N, N + 1);

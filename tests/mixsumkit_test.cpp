@@ -52,10 +52,11 @@ TEST(Mixsumkit, Examples) {
 TEST(Mixsumkit, FullIntegerRangeConvertsExactly) {
     const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-    const std::vector<std::int32_t> ks = {lowest, lowest + 1, -16777217, -1, 0, 1, 16777217,
-                                          123456789, highest - 1, highest};
-    const std::vector<double> as_double = {-2147483648.0, -2147483647.0, -16777217.0, -1.0, 0.0, 1.0,
-                                           16777217.0, 123456789.0, 2147483646.0, 2147483647.0};
+    const std::vector<std::int32_t> ks = {lowest, lowest + 1, -16777217, -1,          0,
+                                          1,      16777217,   123456789, highest - 1, highest};
+    const std::vector<double> as_double = {-2147483648.0, -2147483647.0, -16777217.0, -1.0,
+                                           0.0,           1.0,           16777217.0,  123456789.0,
+                                           2147483646.0,  2147483647.0};
     const std::int32_t n = static_cast<std::int32_t>(ks.size());
     Guarded<std::int32_t> k(n);
     Guarded<double> x(n), c(n);

@@ -38,7 +38,8 @@ Mean mean_of(const ExportNames& e) { return library(e.library).routine<Mean>(e.m
 
 // Counts around every vector width and unrolling the compiler may choose, the work-buffer
 // size of the staged form, and a large one.
-const std::int32_t kCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 101, 1000, 1000003};
+const std::int32_t kCounts[] = {1,  2,  3,  4,  5,   7,   8,    9,      15,
+                                16, 17, 31, 33, 100, 101, 1000, 1000003};
 
 class SeriesExports : public testing::TestWithParam<ExportNames> {
 protected:

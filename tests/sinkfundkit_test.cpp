@@ -10,7 +10,7 @@
 #include "library.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
-#include <float.h>
+#  include <float.h>
 #endif
 
 namespace {
@@ -128,7 +128,8 @@ TEST(SinkfundkitAmount, WithoutInterestThePaymentIsAnNthOfTheTarget) {
     // The smallest rate that does move 1 + i takes the formula: 1000·2^-52 / 2^-52.
     const double smallest = std::ldexp(1.0, -52);
     EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 1), 1000.0);
-    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 240), formula_payment(1000.0, smallest, 240));
+    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 240),
+              formula_payment(1000.0, smallest, 240));
 }
 
 TEST(SinkfundkitAmount, NoPaymentReachesATargetInZeroPeriods) {

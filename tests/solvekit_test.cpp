@@ -93,7 +93,8 @@ TEST(Solvekit, RandomSystemsUpTo150Equations) {
             double ax = 0.0;
             for (int j = 0; j < R; ++j) ax += system[std::size_t(i) * (R + 1) + j] * plain.at(j, R);
             worst = std::max(worst, std::fabs(ax - system[std::size_t(i) * (R + 1) + R]));
-            for (int j = 0; j < R; ++j) ASSERT_EQ(plain.at(i, j), i == j ? 1.0 : 0.0) << i << ", " << j;
+            for (int j = 0; j < R; ++j)
+                ASSERT_EQ(plain.at(i, j), i == j ? 1.0 : 0.0) << i << ", " << j;
         }
         // |b| is about 10·R; the residual stays within a few units in the last place of that.
         EXPECT_LT(worst, 1e-13 * 10.0 * R) << "residual " << worst;
@@ -101,7 +102,8 @@ TEST(Solvekit, RandomSystemsUpTo150Equations) {
         std::vector<double> expected = system;
         ck_test::reference_elimination(expected.data(), R, R + 1);
         EXPECT_EQ(plain.rows(), expected);
-        for (int i = 0; i < R; ++i) ASSERT_EQ(bits(plain.at(i, R)), bits(expected[std::size_t(i) * (R + 1) + R]));
+        for (int i = 0; i < R; ++i)
+            ASSERT_EQ(bits(plain.at(i, R)), bits(expected[std::size_t(i) * (R + 1) + R]));
         EXPECT_EQ(plain.all_bits(), echoed.all_bits());
         EXPECT_EQ(plain.damaged_guards(), 0);
         EXPECT_EQ(out, printed(expected, R, R + 1));
@@ -109,7 +111,8 @@ TEST(Solvekit, RandomSystemsUpTo150Equations) {
 }
 
 TEST(Solvekit, ColumnsBeyondTheSolutionAreLeftAsTheyAre) {
-    for (const auto& shape : {std::pair{2, 5}, std::pair{99, 100}, std::pair{99, 104}, std::pair{100, 103}}) {
+    for (const auto& shape :
+         {std::pair{2, 5}, std::pair{99, 100}, std::pair{99, 104}, std::pair{100, 103}}) {
         const auto [R, C] = shape;
         SCOPED_TRACE(testing::Message() << R << " x " << C);
         std::mt19937_64 rng(R + C);
@@ -117,7 +120,8 @@ TEST(Solvekit, ColumnsBeyondTheSolutionAreLeftAsTheyAre) {
         Sheet sheet(R, C);
         for (int i = 0; i < R; ++i) {
             for (int j = 0; j <= R; ++j) sheet.at(i, j) = system[std::size_t(i) * (R + 1) + j];
-            for (int j = R + 1; j < C; ++j) sheet.at(i, j) = ck_test::from_bits(0x7ff0000000000001ull + i + j);
+            for (int j = R + 1; j < C; ++j)
+                sheet.at(i, j) = ck_test::from_bits(0x7ff0000000000001ull + i + j);
         }
         // Signalling NaNs in the further columns: a copy through arithmetic would quiet them.
         const std::string out = run(echo_solve(), sheet);
@@ -125,7 +129,8 @@ TEST(Solvekit, ColumnsBeyondTheSolutionAreLeftAsTheyAre) {
         EXPECT_EQ(out, printed(system, R, R + 1));
         for (int i = 0; i < R; ++i) {
             EXPECT_EQ(bits(sheet.at(i, R)), bits(system[std::size_t(i) * (R + 1) + R]));
-            for (int j = R + 1; j < C; ++j) ASSERT_EQ(bits(sheet.at(i, j)), 0x7ff0000000000001ull + i + j);
+            for (int j = R + 1; j < C; ++j)
+                ASSERT_EQ(bits(sheet.at(i, j)), 0x7ff0000000000001ull + i + j);
         }
         EXPECT_EQ(sheet.damaged_guards(), 0);
     }
@@ -156,7 +161,8 @@ TEST(Solvekit, NoUniqueSolutionGivesANaNSolutionColumn) {
         for (int i = 0; i < R; ++i) system[std::size_t(i) * (R + 1) + R - 10] = 0.0;
         Sheet sheet = sheet_of(R, R + 1, system);
         run(solve(), sheet);
-        for (int i = 0; i < R; ++i) EXPECT_TRUE(std::isnan(sheet.at(i, R))) << "R = " << R << ", row " << i;
+        for (int i = 0; i < R; ++i)
+            EXPECT_TRUE(std::isnan(sheet.at(i, R))) << "R = " << R << ", row " << i;
         EXPECT_EQ(sheet.damaged_guards(), 0);
     }
     // An all-zero first column stops at once: the block is unchanged but for the NaNs.

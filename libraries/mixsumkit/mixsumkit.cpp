@@ -5,7 +5,7 @@
 #include "cellkits_export.h"
 #include "series.h"
 
-CK_API void CK_CALL Calculations_with_Columns(const std::int32_t* k, const double* x, std::int32_t n,
-                                              double* c, double* mean) {
+CK_API void CK_CALL Calculations_with_Columns(const std::int32_t* k, const double* x,
+                                              std::int32_t n, double* c, double* mean) {
     cellkits::Calculations_with_Columns(k, x, n, c, mean);
 }

@@ -6,7 +6,8 @@
 #include "cellkits_export.h"
 #include "series.h"
 
-CK_API void CK_CALL Compute_ADD_Column(const double* a, const double* b, double* c, std::int32_t n) {
+CK_API void CK_CALL Compute_ADD_Column(const double* a, const double* b, double* c,
+                                       std::int32_t n) {
     cellkits::Calculate_Vector_Sum(a, b, c, n);
 }
 

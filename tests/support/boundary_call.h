@@ -17,14 +17,14 @@
 #include "cellkits_export.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
-#define CK_TEST_STACK_PROBE 1
+#  define CK_TEST_STACK_PROBE 1
 // Copies arg_bytes bytes of arguments onto the stack, calls routine, and stores in *moved the
 // stack pointer after the call minus the stack pointer before the arguments were pushed: 0 for
 // stdcall, -arg_bytes for cdecl. Returns the routine's st(0), or 0.0 when returns_double is 0.
 extern "C" double ck_stdcall_probe(const void* routine, const void* args, unsigned arg_bytes,
                                    int returns_double, std::int32_t* moved);
 #else
-#define CK_TEST_STACK_PROBE 0
+#  define CK_TEST_STACK_PROBE 0
 #endif
 
 namespace ck_test {
@@ -44,10 +44,10 @@ constexpr bool is_boundary_value =
 #if CK_TEST_STACK_PROBE
 // Runs routine(args…) through the stack probe; returns the displacement and stores the result.
 template <class R, class... A>
-std::int32_t probe(R (CK_CALL* routine)(A...), double* result,
-                   typename exactly<A>::type... args) {
+std::int32_t probe(R(CK_CALL* routine)(A...), double* result, typename exactly<A>::type... args) {
     static_assert((is_boundary_value<A> && ...), "not a value that crosses the boundary");
-    static_assert(std::is_void_v<R> || std::is_same_v<R, double>, "exports return double or nothing");
+    static_assert(std::is_void_v<R> || std::is_same_v<R, double>,
+                  "exports return double or nothing");
     // The stack image of the arguments: the first argument at the lowest address, each one
     // taking a whole number of 4-byte slots, exactly as pushing them right to left leaves them.
     alignas(4) unsigned char image[(0 + ... + ((sizeof(A) + 3) / 4 * 4)) + 4] = {};
@@ -62,7 +62,7 @@ std::int32_t probe(R (CK_CALL* routine)(A...), double* result,
 
 // routine(args…), with the calling convention checked on 32-bit Windows.
 template <class R, class... A>
-R call(R (CK_CALL* routine)(A...), typename exactly<A>::type... args) {
+R call(R(CK_CALL* routine)(A...), typename exactly<A>::type... args) {
 #if CK_TEST_STACK_PROBE
     double result = 0.0;
     const std::int32_t moved = probe(routine, &result, args...);
