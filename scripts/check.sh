@@ -1,41 +1,53 @@
 #!/usr/bin/env bash
-# make check: installs what the tests need (when missing and allowed), then builds the native,
-# win32 and win64 trees and runs every test on each. A tree whose packages are missing is not
-# tested; that is reported, and with CI=true it is a failure.
+# make check: installs what the tests need (when missing and allowed), checks the format, then
+# builds every test tree with warnings as errors and runs every test on each. A tree whose
+# packages are missing is not tested; that is reported, and with CI=true it is a failure.
 set -u
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
 jobs=$(nproc 2>/dev/null || echo 4)
-targets="native win32 win64"
+targets="$check_targets"
 # One installation for all trees, so apt runs once; the benchmark libraries too, so that the
 # native tree also compiles the benchmarks.
-all_packages="$(packages_for bench)"
+all_packages="$(packages_for bench) $(packages_for format)"
 for target in $targets; do all_packages="$all_packages $(packages_for "$target")"; done
 ensure_packages $(echo "$all_packages" | tr ' ' '\n' | sort -u)
 
 passed="" failed="" untested=""
 tests_passed=0 tests_failed=0
+
+if scripts/format.sh check; then
+    passed="$passed format"
+else
+    failed="$failed format"
+fi
+
+# junit_count FILE ATTRIBUTE: the number CTest's JUnit report gives its test suite for ATTRIBUTE.
+junit_count() {
+    sed -n "s/.*<testsuite [^>]*\b$2=\"\([0-9]*\)\".*/\1/p" "$1" | head -n 1
+}
+
 for target in $targets; do
     if [ -n "$(missing_packages $(packages_for "$target"))" ]; then
         untested="$untested $target"
         continue
     fi
     echo "=== $target ==="
-    log="build/$target/ctest.log"
-    if cmake --preset "$target" >/dev/null &&
+    junit="$PWD/build/$target/ctest-junit.xml"
+    rm -f "$junit"
+    if cmake --preset "$target" -DCK_WARNINGS_AS_ERRORS=ON >/dev/null &&
         cmake --build --preset "$target" -j "$jobs" &&
-        ctest --preset "$target" -j "$jobs" 2>&1 | tee "$log" && [ "${PIPESTATUS[0]}" -eq 0 ]; then
+        ctest --preset "$target" -j "$jobs" --output-junit "$junit"; then
         passed="$passed $target"
     else
         failed="$failed $target"
     fi
-    # "100% tests passed, 0 tests failed out of 54"
-    if [ -f "$log" ] && counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1) &&
-        [ -n "$counts" ]; then
-        set -- $counts
-        tests_failed=$((tests_failed + $1))
-        tests_passed=$((tests_passed + $6 - $1))
+    if [ -f "$junit" ]; then
+        total=$(junit_count "$junit" tests)
+        failures=$(junit_count "$junit" failures)
+        tests_failed=$((tests_failed + ${failures:-0}))
+        tests_passed=$((tests_passed + ${total:-0} - ${failures:-0}))
     fi
     if [ -d "build/$target/wineprefix" ]; then
         # The Wine server of this tree and its services end with the run.

@@ -2,15 +2,20 @@
 # Sourced by scripts/check.sh and scripts/bench.sh.
 
 packages_common="cmake make g++ googletest"
+# The build trees make check tests, in this order (CMake presets of the same names).
+check_targets="native win32 win64"
+# The format check.
+packages_format="clang-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 packages_win32="g++-mingw-w64-i686-posix wine wine32:i386"
 packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
 
-# packages_for TARGET: every package the tree TARGET needs (native, win32, win64 or bench).
+# packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {
     case "$1" in
         native) echo "$packages_common" ;;
+        format) echo "$packages_format" ;;
         bench) echo "$packages_common $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
@@ -48,8 +53,8 @@ ensure_packages() {
         case " $missing " in
             *":i386 "*) dpkg --add-architecture i386 ;;
         esac
-        DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing \
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -qq &&
+            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing \
                 >/dev/null || return 1
         missing=$(missing_packages "$@")
         [ -z "$missing" ] && return 0
