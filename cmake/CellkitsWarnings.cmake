@@ -14,7 +14,6 @@ target_compile_options(ck_warnings INTERFACE
   -Wconversion           # an implicit conversion that can change a value
   -Wsign-conversion      # … or its signedness
   -Wmissing-declarations # a function with external linkage and no prior declaration
-  -Wuseless-cast
   -Wold-style-cast
   -Wnon-virtual-dtor
   -Wundef)
