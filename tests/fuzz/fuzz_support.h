@@ -1,0 +1,412 @@
+// What every fuzz target shares: the input read as the choices of one call (export, counts,
+// shapes, values), the caller's arrays with guard cells around them, comparisons of results, the
+// check of the caller's floating-point controls, and the tally of calls per export printed when
+// the program ends.
+//
+// Under AddressSanitizer the guard cells (and the spare cell after each column of a worksheet
+// matrix) are poisoned: an export that so much as reads one stops the program. Elsewhere they
+// hold a recognisable signalling-NaN pattern that must survive every call.
+#ifndef CELLKITS_TESTS_FUZZ_SUPPORT_H
+#define CELLKITS_TESTS_FUZZ_SUPPORT_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "bits.h"
+#include "fp_state.h"
+
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+#    define CK_FUZZ_POISON 1
+#  endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#  define CK_FUZZ_POISON 1
+#endif
+#if defined(CK_FUZZ_POISON)
+#  include <sanitizer/asan_interface.h>
+#endif
+
+namespace ck_fuzz {
+
+using ck_test::Bits_Of;
+using ck_test::From_Bits;
+
+// ---- Failures ----
+
+// What the current call is, for the message of a failure: set by each target before it calls.
+inline char* Current_Call() {
+    static char text[256] = "";
+    return text;
+}
+
+template <class... A>
+void Describe(const char* format, A... args) {
+    std::snprintf(Current_Call(), 256, format, args...);
+}
+
+// Stops the program: libFuzzer keeps the input as a crash artifact, a replay fails.
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "\nPROPERTY VIOLATED: %s\n  in %s\n", what, Current_Call());
+    std::fflush(stderr);
+    std::abort();
+}
+
+inline void Require(bool holds, const char* what) {
+    if (!holds) Fail(what);
+}
+
+// ---- Comparisons ----
+
+// The same double, or both NaN. Where two NaNs meet in one operation, which of them the result
+// carries (payload and sign) follows the operand order the compiler chose; a NaN it is on every
+// path, and that is all a caller can rely on.
+inline bool Same_Value(double a, double b) {
+    return Bits_Of(a) == Bits_Of(b) || (std::isnan(a) && std::isnan(b));
+}
+
+// The floating-point controls are the caller's: runs call() and requires them unchanged.
+template <class Call>
+void Keeping_Controls(Call call) {
+    const ck_test::Fp_State before = ck_test::Read_Fp_State();
+    call();
+    const ck_test::Fp_State after = ck_test::Read_Fp_State();
+    if (!ck_test::Same_Controls(before, after)) {
+        ck_test::Write_Fp_State(before);
+        Fail("the export changed the x87 control word or MXCSR");
+    }
+}
+
+// ---- Reading an input ----
+
+// Doubles a hostile caller passes: both zeros, subnormals, the ends of the normal range,
+// infinities, quiet and signalling NaNs of both signs and with payloads, huge and tiny
+// magnitudes, and a few ordinary values.
+constexpr std::uint64_t SPECIAL_VALUES[] = {
+    0x0000000000000000ull,  // +0.0
+    0x8000000000000000ull,  // -0.0
+    0x0000000000000001ull,  // smallest subnormal
+    0x800fffffffffffffull,  // largest negative subnormal
+    0x0008000000000000ull,  // a subnormal of half the normal minimum
+    0x0010000000000000ull,  // smallest normal
+    0x7fefffffffffffffull,  // largest finite
+    0xffefffffffffffffull,  // most negative finite
+    0x7ff0000000000000ull,  // +inf
+    0xfff0000000000000ull,  // -inf
+    0x7ff8000000000000ull,  // quiet NaN
+    0xfff8000000000000ull,  // negative quiet NaN
+    0x7ff80000000f00d5ull,  // quiet NaN with a payload
+    0x7ff0000000000001ull,  // signalling NaN
+    0xfff4000000000123ull,  // negative signalling NaN with a payload
+    0x7fe1ccf385ebc8a0ull,  // 1e308
+    0x0031fa182c40c60dull,  // 1e-307
+    0x3ff0000000000000ull,  // 1.0
+    0xbff0000000000000ull,  // -1.0
+    0x3fe0000000000000ull,  // 0.5
+    0x3fb999999999999aull,  // 0.1
+    0x4039000000000000ull,  // 25.0
+    0x4059000000000000ull,  // 100.0
+    0x3cb0000000000000ull,  // 2^-52
+    0x3ca0000000000000ull,  // 2^-53
+    0x43e0000000000000ull,  // 2^63
+};
+
+// The input of one call, read front to back. Once it is used up the reader goes on with bytes
+// from a generator seeded by the whole input, so that a short input still fills a long series
+// and the same input always makes the same call.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+        std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a of the input
+        for (std::size_t k = 0; k < size; ++k) h = (h ^ data[k]) * 0x100000001b3ull;
+        state_ = h;
+    }
+
+    std::uint8_t Byte() {
+        if (used_ < size_) return data_[used_++];
+        return static_cast<std::uint8_t>(Generated() >> 56);
+    }
+
+    // `bytes` bytes of the input, the first one lowest.
+    std::uint64_t Bits(int bytes) {
+        std::uint64_t b = 0;
+        for (int k = 0; k < bytes; ++k) b |= std::uint64_t{Byte()} << (8 * k);
+        return b;
+    }
+
+    template <class T, std::size_t N>
+    T Pick(const T (&table)[N]) {
+        return table[Byte() % N];
+    }
+
+    // Mostly one of the counts of `table`; now and then any count from −32768 to 32767.
+    template <std::size_t N>
+    std::int32_t Count(const std::int32_t (&table)[N]) {
+        if (Byte() < 224) return Pick(table);
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(Bits(2)));
+    }
+
+    // A double as a hostile caller may pass it: a special value, any 64 bits, or an ordinary
+    // number.
+    double Value() {
+        const std::uint8_t kind = Byte();
+        if (kind < 64) return From_Bits(Pick(SPECIAL_VALUES));
+        if (kind < 128) return From_Bits(Bits(8));
+        return Ordinary();
+    }
+
+    // A finite double of either sign, with a full significand and a magnitude between 2^-30
+    // and 2^30: sums of such numbers round at nearly every step, so a change in the order of
+    // the operations shows in the last bits.
+    double Ordinary() {
+        const std::uint64_t b = Bits(8);
+        const double significand = 1.0 + static_cast<double>(b >> 12) * 0x1p-52;
+        const int exponent = static_cast<int>((b >> 4) % 61) - 30;
+        return std::ldexp((b & 1) ? -significand : significand, exponent);
+    }
+
+    // A double in [−1, 1), in steps of 2^-15.
+    double Unit() { return static_cast<double>(Bits(2)) / 32768.0 - 1.0; }
+
+    // A value of the kind `fill` asks for (see Fill).
+    double Value_Of(std::uint8_t fill) {
+        switch (fill % 3) {
+            case 0:
+                return Value();
+            case 1:
+                return Ordinary();
+            default:
+                return Byte() < 16 ? Value() : Ordinary();
+        }
+    }
+
+    // How a target fills its arrays: every element hostile, every one ordinary, or ordinary
+    // with a hostile one now and then.
+    std::uint8_t Fill() { return Byte(); }
+
+private:
+    // splitmix64
+    std::uint64_t Generated() {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+    std::uint64_t state_;
+};
+
+// ---- The caller's arrays ----
+
+// Makes [first, first + bytes) unreadable and unwritable under AddressSanitizer, or readable
+// and writable again.
+inline void Poison(const void* first, std::size_t bytes) {
+#if defined(CK_FUZZ_POISON)
+    ASAN_POISON_MEMORY_REGION(first, bytes);
+#else
+    static_cast<void>(first);
+    static_cast<void>(bytes);
+#endif
+}
+
+inline void Unpoison(const void* first, std::size_t bytes) {
+#if defined(CK_FUZZ_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(first, bytes);
+#else
+    static_cast<void>(first);
+    static_cast<void>(bytes);
+#endif
+}
+
+// The guard pattern: a signalling NaN, which arithmetic cannot produce, so a guard cell that a
+// routine wrote through any computation no longer holds it.
+constexpr std::uint64_t GUARD_BITS = 0x7ff4deadbeef0001ull;
+
+template <class T>
+T Guard_Value();
+template <>
+inline double Guard_Value<double>() {
+    return From_Bits(GUARD_BITS);
+}
+template <>
+inline std::int32_t Guard_Value<std::int32_t>() {
+    return std::int32_t{-559038737};  // 0xdeadbeef
+}
+
+template <class T>
+bool Same_Bits(T a, T b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A caller's array of n elements (none when n ≤ 0) with MARGIN guard cells on either side. With
+// no elements, data() points at the first guard cell after: any access through it is caught.
+// Cells Hide() names are treated as guards too (the spare cells of a worksheet matrix).
+template <class T>
+class Cells {
+public:
+    static constexpr std::ptrdiff_t MARGIN = 4;
+
+    explicit Cells(std::ptrdiff_t n)
+        : n_(n > 0 ? n : 0),
+          cells_(static_cast<std::size_t>(n_ + 2 * MARGIN), Guard_Value<T>()),
+          hidden_(static_cast<std::size_t>(n_ + 2 * MARGIN), 0) {
+        for (std::ptrdiff_t k = 0; k < MARGIN; ++k) {
+            hidden_[static_cast<std::size_t>(k)] = 1;
+            hidden_[static_cast<std::size_t>(n_ + MARGIN + k)] = 1;
+        }
+    }
+    ~Cells() { Unpoison(cells_.data(), cells_.size() * sizeof(T)); }
+    Cells(const Cells&) = delete;
+    Cells& operator=(const Cells&) = delete;
+
+    T* data() { return cells_.data() + MARGIN; }
+    std::ptrdiff_t size() const { return n_; }
+    T& operator[](std::ptrdiff_t i) { return cells_[static_cast<std::size_t>(MARGIN + i)]; }
+    T operator[](std::ptrdiff_t i) const { return cells_[static_cast<std::size_t>(MARGIN + i)]; }
+
+    // Element i becomes a guard cell: the routine must neither read nor write it.
+    void Hide(std::ptrdiff_t i) {
+        cells_[static_cast<std::size_t>(MARGIN + i)] = Guard_Value<T>();
+        hidden_[static_cast<std::size_t>(MARGIN + i)] = 1;
+    }
+
+    // Poisons the guard cells for the call; Reveal() makes them readable again for the checks.
+    void Guard() {
+        for (std::size_t k = 0; k < cells_.size(); ++k)
+            if (hidden_[k]) Poison(&cells_[k], sizeof(T));
+    }
+    void Reveal() { Unpoison(cells_.data(), cells_.size() * sizeof(T)); }
+
+    bool Guards_Intact() const {
+        for (std::size_t k = 0; k < cells_.size(); ++k)
+            if (hidden_[k] && !Same_Bits(cells_[k], Guard_Value<T>())) return false;
+        return true;
+    }
+
+    // Every cell, guards included: two calls that leave the same of these did the same.
+    const std::vector<T>& All() const { return cells_; }
+    // Puts back what All() gave, in the same storage (the routine was handed its address).
+    void Restore(const std::vector<T>& all) { std::copy(all.begin(), all.end(), cells_.begin()); }
+
+private:
+    std::ptrdiff_t n_;
+    std::vector<T> cells_;
+    std::vector<unsigned char> hidden_;
+};
+
+// A worksheet matrix of R rows and C columns as a macro passes it: column-major, column stride
+// R + 1, and the spare cell after the R used rows of each column a guard cell. No cells at all
+// when R < 0 or C < 1: then any access is caught.
+class Sheet : public Cells<double> {
+public:
+    Sheet(std::int32_t rows, std::int32_t columns)
+        : Cells<double>(rows >= 0 && columns >= 1 ? Stride(rows) * columns : 0),
+          R(rows),
+          C(columns) {
+        if (size() == 0) return;
+        for (std::ptrdiff_t j = 0; j < C; ++j) Hide(R + j * Stride(R));
+    }
+
+    double& At(std::ptrdiff_t i, std::ptrdiff_t j) { return (*this)[i + j * Stride(R)]; }
+
+    const std::int32_t R;
+    const std::int32_t C;
+
+private:
+    static std::ptrdiff_t Stride(std::int32_t rows) { return std::ptrdiff_t{rows} + 1; }
+};
+
+// Whether two snapshots of an array are the same bits, cell for cell.
+template <class T>
+bool Same_Cells(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// ---- One call, made twice ----
+
+namespace detail {
+
+template <class Saved, std::size_t... K, class... T>
+void Restore_Each(const Saved& saved, std::index_sequence<K...>, Cells<T>&... arrays) {
+    (arrays.Restore(std::get<K>(saved)), ...);
+}
+
+template <class Saved, std::size_t... K, class... T>
+bool Same_Each(const Saved& saved, std::index_sequence<K...>, const Cells<T>&... arrays) {
+    return (Same_Cells(std::get<K>(saved), arrays.All()) && ...);
+}
+
+}  // namespace detail
+
+// Runs call() (which returns the export's result, or 0.0 for a routine without one) with the
+// arrays' guard cells poisoned and the floating-point controls watched; then puts every array
+// back as it was before and runs it again. The same call must give the same bits: in the
+// result and in every cell, guards included. Returns the result; the arrays hold what the
+// second call left, for the target's own checks.
+template <class Call, class... T>
+double Call_Twice(Call call, Cells<T>&... arrays) {
+    const auto before = std::make_tuple(arrays.All()...);
+    const auto once = [&] {
+        (arrays.Guard(), ...);
+        double result = 0.0;
+        Keeping_Controls([&] { result = call(); });
+        (arrays.Reveal(), ...);
+        return result;
+    };
+    const double first = once();
+    const auto after_first = std::make_tuple(arrays.All()...);
+    detail::Restore_Each(before, std::index_sequence_for<T...>{}, arrays...);
+    const double second = once();
+    Require(Bits_Of(first) == Bits_Of(second), "the same call twice returned different bits");
+    Require(detail::Same_Each(after_first, std::index_sequence_for<T...>{}, arrays...),
+            "the same call twice left different bits in the caller's arrays");
+    return second;
+}
+
+// ---- The tally of calls ----
+
+// Calls per export of one fuzz target, printed to standard error when the program ends, after
+// libFuzzer's own statistics.
+class Tally {
+public:
+    template <std::size_t N>
+    explicit Tally(const char* const (&names)[N]) : names_(names), counts_(N, 0) {
+        Instance() = this;
+        std::atexit([] { Instance()->Print(); });
+    }
+    void Count(std::size_t export_index) { ++counts_[export_index]; }
+
+private:
+    static Tally*& Instance() {
+        static Tally* tally = nullptr;
+        return tally;
+    }
+    void Print() const {
+        for (std::size_t k = 0; k < counts_.size(); ++k)
+            std::fprintf(stderr, "calls of %s: %llu\n", names_[k],
+                         static_cast<unsigned long long>(counts_[k]));
+    }
+
+    const char* const* names_;
+    std::vector<std::uint64_t> counts_;
+};
+
+}  // namespace ck_fuzz
+
+// The entry point of every fuzz target: libFuzzer calls it with each input it makes, the replay
+// program with each file of a corpus.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+#endif
