@@ -116,6 +116,10 @@ class Series:
         else:
             raise Wrong_Argument("a series is one row or one column")
 
+    def Numbers(self):
+        """The values as a series of doubles for an export, each checked to be a number."""
+        return Doubles_Of([Number(value) for value in self.values])
+
     def Shaped(self, results):
         """Results laid out in this series' shape."""
         if self.is_row:
@@ -185,8 +189,7 @@ def Staged_Sum(first, second):
     a, b = Series_Pair(first, second)
     n = len(a.values)
     total = (Double * n)()
-    mean = Export("C_Vector_Main")(Doubles_Of(list(map(Number, a.values))),
-                                   Doubles_Of(list(map(Number, b.values))), total, n)
+    mean = Export("C_Vector_Main")(a.Numbers(), b.Numbers(), total, n)
     return a.Shaped(total), mean
 
 
@@ -197,8 +200,7 @@ def Mixed_Sum(whole_numbers, numbers):
     integers = (Int32 * n)(*map(Whole_Number, k.values))
     total = (Double * n)()
     mean = Double()
-    Export("Calculations_with_Columns")(integers, Doubles_Of(list(map(Number, x.values))), n,
-                                        total, ctypes.byref(mean))
+    Export("Calculations_with_Columns")(integers, x.Numbers(), n, total, ctypes.byref(mean))
     return k.Shaped(total), mean.value
 
 
@@ -240,13 +242,13 @@ class Worksheet_Functions(unohelper.Base, XWorksheetFunctions):
         first, second = Series_Pair(a, b)
         n = len(first.values)
         total = (Double * n)()
-        Export("Calculate_Vector_Sum")(Doubles_Of(list(map(Number, first.values))),
-                                       Doubles_Of(list(map(Number, second.values))), total, n)
+        Export("Calculate_Vector_Sum")(first.Numbers(), second.Numbers(), total, n)
         return Block(first.Shaped(total))
 
     def CKMEAN(self, x):
-        values = list(map(Number, Series(x).values))
-        return Cell_Result(Export("Calculate_Vector_Average")(Doubles_Of(values), len(values)))
+        series = Series(x)
+        mean = Export("Calculate_Vector_Average")(series.Numbers(), len(series.values))
+        return Cell_Result(mean)
 
     def CKSTAGED_SUM(self, a, b):
         return Block(Staged_Sum(a, b)[0])
@@ -272,7 +274,7 @@ class Worksheet_Functions(unohelper.Base, XWorksheetFunctions):
             raise Wrong_Argument("a schedule has at least one period")
         interest, total = (Double * (n + 1))(), (Double * (n + 1))()
         Export("Annuity_Payout")(i, n, P, interest, total)
-        return Block((m, interest[m], total[m]) for m in range(1, n + 1))
+        return Block((float(m), interest[m], total[m]) for m in range(1, n + 1))
 
     def CKENTHALPY_WATER_LIQUID(self, T):
         return Enthalpy("H_L_Water", T)
@@ -293,4 +295,4 @@ class Worksheet_Functions(unohelper.Base, XWorksheetFunctions):
 
 g_ImplementationHelper = unohelper.ImplementationHelper()
 g_ImplementationHelper.addImplementation(Worksheet_Functions, IMPLEMENTATION_NAME,
-                                         (ADD_IN_SERVICE, ))
+                                         (ADD_IN_SERVICE,))
