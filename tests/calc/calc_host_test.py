@@ -184,6 +184,15 @@ def Solved(routines, system):
     return array
 
 
+def Solution_Column(routines, system):
+    array = Solved(routines, system)
+    return Flat(array.Block(array.C, array.C))
+
+
+def Reduced_Matrix(routines, system):
+    return Flat(Solved(routines, system).Block(1, len(system) + 1))
+
+
 def Staged(routines, a, b):
     a, b = Flat(a), Flat(b)
     total = (Double * len(a))()
@@ -260,10 +269,8 @@ def Scalar(library, export, *parameters):
 
 # For each function, its expected result cells, row by row, from its argument values.
 REFERENCES = {
-    "CKSOLVE": lambda routines, system: Flat(Solved(routines, system).Block(len(system) + 1,
-                                                                            len(system) + 1)),
-    "CKSOLVE_MATRIX": lambda routines, system: Flat(Solved(routines, system).Block(
-        1, len(system) + 1)),
+    "CKSOLVE": Solution_Column,
+    "CKSOLVE_MATRIX": Reduced_Matrix,
     "CKROW_TOTALS": Row_Totals,
     "CKCOLUMN_MEANS": Column_Means,
     "CKADD": Vector_Sum,
@@ -314,7 +321,11 @@ class Office:
              "--nolockcheck", "-env:UserInstallation=" + profile_url,
              "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
             stdin=subprocess.DEVNULL)
-        self.context = self.Connect()
+        try:
+            self.context = self.Connect()
+        except BaseException:
+            Kill_Tree(self.process)
+            raise
         self.desktop = self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
 
@@ -341,12 +352,15 @@ class Office:
             self.process.wait(timeout=30)
         except Exception:
             pass
-        Kill_Tree(self.process.pid)
+        Kill_Tree(self.process)
 
 
-def Kill_Tree(pid):
-    """Ends the process and every process below it (soffice starts oosplash, which starts
-    soffice.bin)."""
+def Kill_Tree(process):
+    """Ends a process that has not ended yet and every process below it (soffice starts
+    oosplash, which starts soffice.bin). One that has ended is left alone: its id may be
+    another process's by now."""
+    if process.poll() is not None:
+        return
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -356,7 +370,7 @@ def Kill_Tree(pid):
             except (OSError, IndexError, ValueError):
                 continue
             children.setdefault(parent, []).append(int(entry))
-    pending, tree = [pid], []
+    pending, tree = [process.pid], []
     while pending:
         current = pending.pop()
         tree.append(current)
