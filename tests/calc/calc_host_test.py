@@ -411,52 +411,66 @@ def Expected_Cells(routines, sheet, function, expectation):
     return REFERENCES[function](routines, *values)
 
 
-def Result_Cells(block):
-    rows, columns = block.getRows().getCount(), block.getColumns().getCount()
-    return [block.getCellByPosition(j, i) for i in range(rows) for j in range(columns)]
+class Result:
+    """What the cells of a result block hold, row by row: its numbers as read in one call
+    (a cell with an error reads as None) and, for a cell that holds no number, its error."""
+
+    def __init__(self, block):
+        self.block = block
+        self.columns = block.getColumns().getCount()
+        self.values = Flat(block.getDataArray())
+
+    def Error(self, index):
+        row, column = divmod(index, self.columns)
+        return self.block.getCellByPosition(column, row).getError()
+
+    def Formula(self):
+        """The formula of a one-cell result, or of the array formula whose range is exactly
+        the block (none when the block is not one array formula's range)."""
+        held = self.block.getCellByPosition(0, 0).getFormula().replace(PROGRAMMATIC_PREFIX, "")
+        if len(self.values) == 1:
+            return held
+        if not self.block.getArrayFormula() or not held.startswith("{"):
+            return "no array formula over the block"
+        return held[1:-1]
 
 
-def Held_Formula(block, cells):
-    """The formula of a one-cell result, or of the array formula whose range is exactly the
-    block (none when the block is not one array formula's range)."""
-    held = cells[0].getFormula().replace(PROGRAMMATIC_PREFIX, "")
-    if len(cells) == 1:
-        return held
-    if not block.getArrayFormula() or not held.startswith("{"):
-        return "no array formula over the block"
-    return held[1:-1]
+def Cell_Failure(result, index, expected, expected_error):
+    """What is wrong with one result cell, or None."""
+    held = result.values[index]
+    if expected_error is None and not math.isfinite(expected):
+        expected_error = NUM
+    if expected_error is not None:
+        error = result.Error(index) if held is None else 0
+        if error != expected_error:
+            return "error %d (holding %r), expected error %d" % (error, held, expected_error)
+        return None
+    if not isinstance(held, float):
+        return "error %d, expected %r" % (result.Error(index), expected)
+    if Bits(held) != Bits(expected):
+        return "%r (%s), the routine gives %r (%s)" % (held, Bits(held), expected, Bits(expected))
+    return None
 
 
 def Check_Case(fail, routines, sheet, target, formula, expectation):
-    block = sheet.getCellRangeByName(target)
-    cells = Result_Cells(block)
-    held = Held_Formula(block, cells)
+    result = Result(sheet.getCellRangeByName(target))
+    held = result.Formula()
     if held != formula:
         fail("%s holds %s, the test expects %s" % (target, held, formula))
         return
     function = formula[1:formula.index("(")]
     if isinstance(expectation, Error):
-        expected = [None] * len(cells)
+        expected, expected_error = [None] * len(result.values), expectation.code
     else:
-        expected = Expected_Cells(routines, sheet, function, expectation)
-        if len(expected) != len(cells):
-            fail("%s: %d cells, the routine gives %d" % (target, len(cells), len(expected)))
+        expected, expected_error = Expected_Cells(routines, sheet, function, expectation), None
+        if len(expected) != len(result.values):
+            fail("%s: %d cells, the routine gives %d" %
+                 (target, len(result.values), len(expected)))
             return
-    for index, (cell, value) in enumerate(zip(cells, expected)):
-        where = "%s %s, cell %d" % (target, formula, index + 1)
-        error = cell.getError()
-        if value is None:
-            if error != expectation.code:
-                fail("%s: error %d, expected error %d" % (where, error, expectation.code))
-        elif not math.isfinite(value):
-            if error != NUM:
-                fail("%s: error %d (value %r), expected #NUM! for %r" %
-                     (where, error, cell.getValue(), value))
-        elif error != 0:
-            fail("%s: error %d, expected %r" % (where, error, value))
-        elif Bits(cell.getValue()) != Bits(value):
-            fail("%s: %r (%s), the routine gives %r (%s)" %
-                 (where, cell.getValue(), Bits(cell.getValue()), value, Bits(value)))
+    for index, value in enumerate(expected):
+        failure = Cell_Failure(result, index, value, expected_error)
+        if failure:
+            fail("%s %s, cell %d: %s" % (target, formula, index + 1, failure))
 
 
 def Check_Descriptions(fail, office):
