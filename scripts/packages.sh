@@ -8,13 +8,16 @@ check_targets="native win32 win64"
 packages_format="clang-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
+# The Calc extension and its test in a real headless Calc (native only): the office, the Python
+# that runs the extension's component and the test, and the SDK that compiles its interface.
+packages_calc="libreoffice-calc-nogui libreoffice-script-provider-python python3-uno libreoffice-dev"
 packages_win32="g++-mingw-w64-i686-posix wine wine32:i386"
 packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
 
 # packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {
     case "$1" in
-        native) echo "$packages_common" ;;
+        native) echo "$packages_common $packages_calc" ;;
         format) echo "$packages_format" ;;
         bench) echo "$packages_common $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
