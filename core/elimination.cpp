@@ -214,14 +214,18 @@ __attribute__((target("avx2"))) void Columns_AVX2(double* A, Index N, Index S) {
     Reduce_Columns(A, N, S);
 }
 
-__attribute__((target("avx512f,prefer-vector-width=512"))) void Rows_AVX512(double* W, Index N,
-                                                                            Index L) {
-    Reduce_Rows(W, N, L);
-}
-__attribute__((target("avx512f,prefer-vector-width=512"))) void Columns_AVX512(double* A, Index N,
-                                                                               Index S) {
-    Reduce_Columns(A, N, S);
-}
+// 512-bit vectors for the AVX-512 kernels: GCC otherwise keeps to 256 bits; clang takes no
+// vector width in a target attribute and has its own attribute for it.
+#if defined(__clang__)
+#  define CK_AVX512 __attribute__((target("avx512f"), min_vector_width(512)))
+#else
+#  define CK_AVX512 __attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+
+CK_AVX512 void Rows_AVX512(double* W, Index N, Index L) { Reduce_Rows(W, N, L); }
+CK_AVX512 void Columns_AVX512(double* A, Index N, Index S) { Reduce_Columns(A, N, S); }
+
+#undef CK_AVX512
 
 #undef CK_INLINE
 

@@ -30,7 +30,12 @@ void Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {
 
 void Compute_AVG_Column_Matrix(const double* M, std::int32_t R, std::int32_t C, double* avg) {
     if (C < 1) return;
-    // No rows gives the quiet NaN of every empty mean, whether R is 0 or negative.
+    if (R < 1) {
+        // No rows: the quiet NaN of every empty mean, whether R is 0 or negative. M is not
+        // looked at: with a negative R the column stride R + 1 points nowhere.
+        for (Index j = 0; j < C; ++j) avg[j] = Mean_Of_Sum(0.0, R);
+        return;
+    }
     if (R <= WORK_DIM && C <= WORK_DIM) {
         Work_Matrix W;
         Load_Work_Matrix(M, R, C, W);

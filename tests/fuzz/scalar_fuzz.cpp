@@ -14,10 +14,10 @@
 #include <limits>
 #include <vector>
 
+#include "arithkit/arithkit.h"
 #include "enthalpykit/enthalpykit.h"
 #include "fuzz_support.h"
 #include "library.h"
-#include "arithkit/arithkit.h"
 #include "sinkfundkit/sinkfundkit.h"
 
 namespace {
@@ -36,9 +36,15 @@ using Payout_Routine = decltype(&::Annuity_Payout);
 using Payout1_Routine = decltype(&::Annuity_Payout1);
 using Enthalpy_Routine = decltype(&::H_L_Water);
 
-const char* const EXPORTS[] = {"calculate_sum",  "calculate_difference", "calculate_exponential",
-                               "Annuity_Amount", "Annuity_Payout",       "Annuity_Payout1",
-                               "H_L_Water",      "H_V_Water",            "H_L_Ethanol",
+const char* const EXPORTS[] = {"calculate_sum",
+                               "calculate_difference",
+                               "calculate_exponential",
+                               "Annuity_Amount",
+                               "Annuity_Payout",
+                               "Annuity_Payout1",
+                               "H_L_Water",
+                               "H_V_Water",
+                               "H_L_Ethanol",
                                "H_V_Ethanol"};
 
 const std::int32_t PERIODS[] = {std::numeric_limits<std::int32_t>::min(),
@@ -125,7 +131,8 @@ void Fuzz_Amount(Amount_Routine amount, Input& in) {
     const double P = ck_fuzz::Call_Twice([&] { return amount(FV, i, n); });
     if (1.0 + i == 1.0 && n >= 1) {
         // No interest: the payment is a plain n-th of the target.
-        Require(Same_Value(P, FV / static_cast<double>(n)), "the payment without interest is not FV / n");
+        Require(Same_Value(P, FV / static_cast<double>(n)),
+                "the payment without interest is not FV / n");
         return;
     }
     const double t = FV * i;
@@ -213,10 +220,11 @@ struct Routines {
     Amount_Routine amount = ck_test::Export<Amount_Routine>("sinkfundkit", "Annuity_Amount");
     Payout_Routine payout = ck_test::Export<Payout_Routine>("sinkfundkit", "Annuity_Payout");
     Payout1_Routine payout1 = ck_test::Export<Payout1_Routine>("sinkfundkit", "Annuity_Payout1");
-    Enthalpy_Routine enthalpy[4] = {ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_L_Water"),
-                                    ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_V_Water"),
-                                    ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_L_Ethanol"),
-                                    ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_V_Ethanol")};
+    Enthalpy_Routine enthalpy[4] = {
+        ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_L_Water"),
+        ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_V_Water"),
+        ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_L_Ethanol"),
+        ck_test::Export<Enthalpy_Routine>("enthalpykit", "H_V_Ethanol")};
 };
 
 }  // namespace

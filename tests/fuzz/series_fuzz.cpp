@@ -32,9 +32,9 @@ using Mean_Routine = decltype(&::Calculate_Vector_Average);
 using Staged_Routine = decltype(&::C_Vector_Main);
 using Mixed_Routine = decltype(&::Calculations_with_Columns);
 
-const char* const EXPORTS[] = {"Calculate_Vector_Sum",     "Compute_ADD_Column", "C_Vector_Main",
-                               "Calculate_Vector_Average", "Compute_AVG_Column",
-                               "Calculations_with_Columns"};
+const char* const EXPORTS[] = {"Calculate_Vector_Sum", "Compute_ADD_Column",
+                               "C_Vector_Main",        "Calculate_Vector_Average",
+                               "Compute_AVG_Column",   "Calculations_with_Columns"};
 
 const std::int32_t COUNTS[] = {std::numeric_limits<std::int32_t>::min(),
                                -100000,
@@ -170,8 +170,8 @@ void Fuzz_Staged(Staged_Routine staged, Input& in) {
     const std::vector<double> expected = s.Sums();
     const std::vector<double> before[3] = {s.a.All(), s.b.All(), s.c.All()};
 
-    const double mean = ck_fuzz::Call_Twice([&] { return staged(s.A(), s.B(), s.C(), n); }, s.a,
-                                            s.b, s.c);
+    const double mean =
+        ck_fuzz::Call_Twice([&] { return staged(s.A(), s.B(), s.C(), n); }, s.a, s.b, s.c);
 
     s.Require_Only_C_Written(before);
     for (std::ptrdiff_t i = 0; i < s.a.size(); ++i)
@@ -227,7 +227,8 @@ void Fuzz_Mixed(Mixed_Routine mixed, Input& in) {
     mean[0] = in.Value();
     ck_fuzz::Describe("Calculations_with_Columns, n = %d", n);
     std::vector<double> expected;
-    for (std::ptrdiff_t i = 0; i < k.size(); ++i) expected.push_back(static_cast<double>(k[i]) + x[i]);
+    for (std::ptrdiff_t i = 0; i < k.size(); ++i)
+        expected.push_back(static_cast<double>(k[i]) + x[i]);
     const std::vector<std::int32_t> k_before = k.All();
     const std::vector<double> x_before = x.All();
     const std::vector<double> c_before = c.All();
@@ -243,8 +244,7 @@ void Fuzz_Mixed(Mixed_Routine mixed, Input& in) {
             "an input series was changed");
     Require(c.Guards_Intact() && mean.Guards_Intact(), "a guard cell of an output was written");
     for (std::ptrdiff_t i = 0; i < c.size(); ++i)
-        Require(Same_Value(c[i], expected[static_cast<std::size_t>(i)]),
-                "c[i] is not k[i] + x[i]");
+        Require(Same_Value(c[i], expected[static_cast<std::size_t>(i)]), "c[i] is not k[i] + x[i]");
     if (n >= 1) {
         Require(Same_Value(mean[0], Mean_In_Order(expected)), "*mean is not the in-order mean");
     } else {

@@ -97,7 +97,8 @@ std::int32_t Columns_For(std::int32_t R, Input& in) {
         default:
             break;
     }
-    if (C > std::numeric_limits<std::int32_t>::max() || C < std::numeric_limits<std::int32_t>::min())
+    if (C > std::numeric_limits<std::int32_t>::max() ||
+        C < std::numeric_limits<std::int32_t>::min())
         C = std::int64_t{R} + 1;
     if (R >= 0 && C > 0 && (std::int64_t{R} + 1) * C > MOST_CELLS) C = std::int64_t{R} + 1;
     return static_cast<std::int32_t>(C);
@@ -110,6 +111,7 @@ enum Values { HOSTILE, ORDINARY, SPRINKLED, SPARSE, WELL_CONDITIONED, VALUE_KIND
 // dominant, its right-hand side A·x for an x of moderate size.
 void Fill(Sheet& m, Values values, Input& in) {
     const std::int32_t R = m.R;
+    if (values == WELL_CONDITIONED && m.C <= R) values = ORDINARY;  // no room for a system
     if (values == WELL_CONDITIONED) {
         std::vector<double> x;
         for (std::int32_t j = 0; j < R; ++j) x.push_back(10.0 * in.Unit());
@@ -168,7 +170,8 @@ public:
     Printed_Output() {
         std::fflush(stdout);
         file_ = std::tmpfile();
-        if (!file_ || dup2(fileno(file_), STDOUT_FILENO) < 0) ck_fuzz::Fail("cannot redirect stdout");
+        if (!file_ || dup2(fileno(file_), STDOUT_FILENO) < 0)
+            ck_fuzz::Fail("cannot redirect stdout");
     }
     void Clear() {
         std::fflush(stdout);

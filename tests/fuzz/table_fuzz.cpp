@@ -60,7 +60,8 @@ constexpr std::ptrdiff_t MOST_CELLS = std::ptrdiff_t{1} << 20;
 
 // A table of the shape the input chooses, every used cell filled.
 struct Table {
-    explicit Table(Input& in) : R(in.Count(SIDES)), C(Fitting_Columns(R, in.Count(SIDES))), m(R, C) {
+    explicit Table(Input& in)
+        : R(in.Count(SIDES)), C(Fitting_Columns(R, in.Count(SIDES))), m(R, C) {
         const std::uint8_t fill = in.Fill();
         for (std::int32_t j = 0; j < C; ++j)
             for (std::int32_t i = 0; i < R; ++i) m.At(i, j) = in.Value_Of(fill);

@@ -38,8 +38,7 @@ inline void Write_Fp_State(const Fp_State& state) {
 
 // Everything of the state but the sticky flags: what an export must leave exactly as it was.
 inline bool Same_Controls(const Fp_State& a, const Fp_State& b) {
-    return a.x87_control == b.x87_control &&
-           (a.mxcsr & ~MXCSR_FLAGS) == (b.mxcsr & ~MXCSR_FLAGS);
+    return a.x87_control == b.x87_control && (a.mxcsr & ~MXCSR_FLAGS) == (b.mxcsr & ~MXCSR_FLAGS);
 }
 
 }  // namespace ck_test
