@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, and the benchmarks.
 
-.PHONY: demo check bench format format-check clean
+.PHONY: demo check bench fuzz format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -13,6 +13,12 @@ check:  ## install what the tests need, build native, win32 and win64, run every
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+# How long make fuzz runs, in seconds: make fuzz FUZZ_SECONDS=3600.
+FUZZ_SECONDS ?= 600
+
+fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply

@@ -5,8 +5,8 @@
 # the program at once (-fno-sanitize-recover=all), so a test that provokes one fails.
 #
 # CK_FUZZ builds the fuzz targets with libFuzzer (clang only): every target of the tree also gets
-# libFuzzer's coverage instrumentation, so that the fuzzer sees which paths inside an export an
-# input reached; the fuzz programs are linked with libFuzzer's driver.
+# libFuzzer's coverage counters, so that the fuzzer sees which paths inside an export an input
+# reached; the fuzz programs are linked with libFuzzer's driver.
 
 set(CK_SANITIZE "" CACHE STRING "Sanitizers every target is built with, as -fsanitize takes them")
 option(CK_FUZZ "Build the fuzz targets with libFuzzer (clang)" OFF)
@@ -23,5 +23,8 @@ if(CK_SANITIZE)
 endif()
 
 if(CK_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # libFuzzer's coverage counters, without its tracing of every comparison: the routines'
+  # loops compare their index on every element, and the inputs choose counts and values from
+  # tables, not by matching constants.
+  add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table,indirect-calls)
 endif()

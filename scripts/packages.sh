@@ -1,9 +1,11 @@
 # Debian packages each build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh and scripts/bench.sh.
+# Sourced by scripts/check.sh, scripts/bench.sh and scripts/fuzz.sh.
 
 packages_common="cmake make g++ googletest"
-# The build trees make check tests, in this order (CMake presets of the same names).
-check_targets="native win32 win64"
+# The build trees make check tests, in this order (CMake presets of the same names): the three
+# deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
+# under ThreadSanitizer, and fuzzed with libFuzzer.
+check_targets="native win32 win64 native-asan native-tsan native-fuzz"
 # The format check.
 packages_format="clang-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
@@ -11,6 +13,9 @@ packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the office, the Python
 # that runs the extension's component and the test, and the SDK that compiles its interface.
 packages_calc="libreoffice-calc-nogui libreoffice-script-provider-python python3-uno libreoffice-dev"
+# The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
+# run-times come with g++).
+packages_fuzz="clang libclang-rt-dev"
 packages_win32="g++-mingw-w64-i686-posix wine wine32:i386"
 packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
 
@@ -22,6 +27,8 @@ packages_for() {
         bench) echo "$packages_common $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
+        native-asan | native-tsan) echo "$packages_common" ;;
+        native-fuzz) echo "$packages_common $packages_fuzz" ;;
     esac
 }
 

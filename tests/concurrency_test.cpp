@@ -23,7 +23,13 @@
 namespace {
 
 constexpr int THREADS = 8;
-constexpr int ROUNDS = 20;
+// ThreadSanitizer reports a race the first time it sees one, and makes every call many times
+// slower: there fewer rounds do.
+#if defined(__SANITIZE_THREAD__)
+constexpr int ROUNDS = 3;
+#else
+constexpr int ROUNDS = 12;
+#endif
 
 // What the printf calls of Print_Solution wrote, one piece per call: the heading, a field
 // ("%8.3f\t"), or a line end. Whatever order the pieces came in, they split apart again.

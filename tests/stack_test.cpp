@@ -24,14 +24,9 @@ constexpr std::size_t THREAD_STACK = 256 * 1024;
 constexpr std::size_t PAINTED = 192 * 1024;
 
 // The stack README states an export needs: a matrix export holds its work matrix and little
-// else; every other export a few small frames. Sanitizers add red zones around every frame.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t SANITIZER_ALLOWANCE = 16 * 1024;
-#else
-constexpr std::size_t SANITIZER_ALLOWANCE = 0;
-#endif
-constexpr std::size_t MATRIX_EXPORT_STACK = 88 * 1024 + SANITIZER_ALLOWANCE;
-constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024 + SANITIZER_ALLOWANCE;
+// else; every other export a few small frames.
+constexpr std::size_t MATRIX_EXPORT_STACK = 88 * 1024;
+constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024;
 
 bool Is_Matrix_Export(const ck_test::Export_Case& c) {
     return c.library == "solvekit" || c.library == "echosolvekit" || c.library == "gridstatkit";

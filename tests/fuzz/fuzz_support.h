@@ -88,6 +88,9 @@ void Keeping_Controls(Call call) {
 
 // ---- Reading an input ----
 
+// The most negative count, the count a caller's stray negative number most likely becomes.
+constexpr std::int32_t LOWEST_COUNT = std::numeric_limits<std::int32_t>::min();
+
 // Doubles a hostile caller passes: both zeros, subnormals, the ends of the normal range,
 // infinities, quiet and signalling NaNs of both signs and with payloads, huge and tiny
 // magnitudes, and a few ordinary values.
@@ -145,6 +148,7 @@ public:
 
     // `bytes` bytes of the input, the first one lowest.
     std::uint64_t Bits(int bytes) {
+        if (used_ >= size_ && bytes == 8) return Generated();  // the common case of long series
         std::uint64_t b = 0;
         for (int k = 0; k < bytes; ++k) b |= std::uint64_t{Byte()} << (8 * k);
         return b;
@@ -155,10 +159,14 @@ public:
         return table[Byte() % N];
     }
 
-    // Mostly one of the counts of `table`; now and then any count from −32768 to 32767.
-    template <std::size_t N>
-    std::int32_t Count(const std::int32_t (&table)[N]) {
-        if (Byte() < 224) return Pick(table);
+    // Mostly one of the `usual` counts, now and then one of the `large` ones (which cost far
+    // more per call, so that they are not tried at the expense of everything else), and now and
+    // then any count from −32768 to 32767.
+    template <std::size_t N, std::size_t M>
+    std::int32_t Count(const std::int32_t (&usual)[N], const std::int32_t (&large)[M]) {
+        const std::uint8_t kind = Byte();
+        if (kind < 208) return Pick(usual);
+        if (kind < 240) return Pick(large);
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(Bits(2)));
     }
 

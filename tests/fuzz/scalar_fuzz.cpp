@@ -25,6 +25,7 @@ namespace {
 using ck_fuzz::Bits_Of;
 using ck_fuzz::Cells;
 using ck_fuzz::Input;
+using ck_fuzz::LOWEST_COUNT;
 using ck_fuzz::Require;
 using ck_fuzz::Same_Bits;
 using ck_fuzz::Same_Cells;
@@ -47,22 +48,11 @@ const char* const EXPORTS[] = {"calculate_sum",
                                "H_L_Ethanol",
                                "H_V_Ethanol"};
 
-const std::int32_t PERIODS[] = {std::numeric_limits<std::int32_t>::min(),
-                                -1000,
-                                -1,
-                                0,
-                                1,
-                                2,
-                                3,
-                                12,
-                                99,
-                                100,
-                                101,
-                                240,
-                                360,
-                                999,
-                                1000,
-                                4096};
+// No periods or fewer, a few, a year, 20 and 30 years of months, the 999 a report holds and one
+// more; and far more.
+const std::int32_t PERIODS[] = {LOWEST_COUNT, -1000, -1,  0,   1,   2,   3,   12,
+                                99,           100,   101, 240, 360, 999, 1000};
+const std::int32_t LARGE_PERIODS[] = {4096, 30000};
 
 // How far from the true power an acceptable one may lie, in units in the last place.
 constexpr int POWER_TOLERANCE = 3;
@@ -126,7 +116,7 @@ void Fuzz_Arithmetic(Binary_Routine f, std::size_t which, Input& in) {
 void Fuzz_Amount(Amount_Routine amount, Input& in) {
     const double FV = in.Value();
     const double i = in.Byte() < 128 ? in.Value() : in.Ordinary() * 0x1p-30;
-    const std::int32_t n = in.Count(PERIODS);
+    const std::int32_t n = in.Count(PERIODS, LARGE_PERIODS);
     ck_fuzz::Describe("Annuity_Amount(%a, %a, %d)", FV, i, n);
     const double P = ck_fuzz::Call_Twice([&] { return amount(FV, i, n); });
     if (1.0 + i == 1.0 && n >= 1) {
@@ -144,7 +134,7 @@ void Fuzz_Amount(Amount_Routine amount, Input& in) {
 void Fuzz_Payout(Payout_Routine payout, Input& in) {
     const double i = in.Byte() < 128 ? in.Value() : in.Ordinary() * 0x1p-30;
     const double P = in.Value();
-    const std::int32_t n = in.Count(PERIODS);
+    const std::int32_t n = in.Count(PERIODS, LARGE_PERIODS);
     const std::ptrdiff_t months = std::ptrdiff_t{n > 0 ? n : 0} + 1;
     Cells<double> interest(months), total(months);
     const std::uint8_t fill = in.Fill();
@@ -177,7 +167,7 @@ void Fuzz_Payout(Payout_Routine payout, Input& in) {
 
 void Fuzz_Payout1(Payout1_Routine payout1, Input& in) {
     const double i = in.Value();
-    const std::int32_t n = in.Count(PERIODS);
+    const std::int32_t n = in.Count(PERIODS, LARGE_PERIODS);
     const double P = in.Value();
     ck_fuzz::Describe("Annuity_Payout1(%a, %d, %a)", i, n, P);
     // It has no effect a caller can observe: the call returns, with the controls as they were.

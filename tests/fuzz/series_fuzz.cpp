@@ -23,6 +23,7 @@ namespace {
 using ck_fuzz::Bits_Of;
 using ck_fuzz::Cells;
 using ck_fuzz::Input;
+using ck_fuzz::LOWEST_COUNT;
 using ck_fuzz::Require;
 using ck_fuzz::Same_Cells;
 using ck_fuzz::Same_Value;
@@ -36,40 +37,12 @@ const char* const EXPORTS[] = {"Calculate_Vector_Sum", "Compute_ADD_Column",
                                "C_Vector_Main",        "Calculate_Vector_Average",
                                "Compute_AVG_Column",   "Calculations_with_Columns"};
 
-const std::int32_t COUNTS[] = {std::numeric_limits<std::int32_t>::min(),
-                               -100000,
-                               -101,
-                               -100,
-                               -1,
-                               0,
-                               1,
-                               2,
-                               3,
-                               4,
-                               5,
-                               7,
-                               8,
-                               9,
-                               15,
-                               16,
-                               17,
-                               31,
-                               33,
-                               63,
-                               64,
-                               65,
-                               98,
-                               99,
-                               100,
-                               101,
-                               102,
-                               199,
-                               200,
-                               201,
-                               1000,
-                               4099,
-                               65537,
-                               262147};
+// Refused counts, each side of the vector widths and of the staged routine's 100-element
+// buffers, a few buffers' worth; and many buffers' worth.
+const std::int32_t COUNTS[] = {
+    LOWEST_COUNT, -100000, -101, -100, -1, 0,  1,  2,  3,  4,   5,   7,   8,   9,   15,
+    16,           17,      31,   33,   63, 64, 65, 98, 99, 100, 101, 102, 199, 200, 201};
+const std::int32_t LARGE_COUNTS[] = {1000, 4099, 65537, 262147};
 
 const std::int32_t INTEGERS[] = {std::numeric_limits<std::int32_t>::min(),
                                  std::numeric_limits<std::int32_t>::min() + 1,
@@ -140,7 +113,7 @@ struct Sum_Arrays {
 };
 
 void Fuzz_Sum(Sum_Routine sum, const char* name, Input& in) {
-    const std::int32_t n = in.Count(COUNTS);
+    const std::int32_t n = in.Count(COUNTS, LARGE_COUNTS);
     Sum_Arrays s(n, in);
     ck_fuzz::Describe("%s, n = %d, overlap %d", name, n, s.overlap);
     const std::vector<double> expected = s.Sums();
@@ -164,7 +137,7 @@ void Fuzz_Sum(Sum_Routine sum, const char* name, Input& in) {
 }
 
 void Fuzz_Staged(Staged_Routine staged, Input& in) {
-    const std::int32_t n = in.Count(COUNTS);
+    const std::int32_t n = in.Count(COUNTS, LARGE_COUNTS);
     Sum_Arrays s(n, in);
     ck_fuzz::Describe("C_Vector_Main, n = %d, overlap %d", n, s.overlap);
     const std::vector<double> expected = s.Sums();
@@ -192,7 +165,7 @@ void Fuzz_Staged(Staged_Routine staged, Input& in) {
 }
 
 void Fuzz_Mean(Mean_Routine mean_of, const char* name, Input& in) {
-    const std::int32_t n = in.Count(COUNTS);
+    const std::int32_t n = in.Count(COUNTS, LARGE_COUNTS);
     Cells<double> x(n);
     Fill(x, in, in.Fill());
     ck_fuzz::Describe("%s, n = %d", name, n);
@@ -215,7 +188,7 @@ void Fuzz_Mean(Mean_Routine mean_of, const char* name, Input& in) {
 }
 
 void Fuzz_Mixed(Mixed_Routine mixed, Input& in) {
-    const std::int32_t n = in.Count(COUNTS);
+    const std::int32_t n = in.Count(COUNTS, LARGE_COUNTS);
     const std::uint8_t fill = in.Fill();
     Cells<std::int32_t> k(n);
     Cells<double> x(n), c(n), mean(1);

@@ -13,9 +13,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ namespace {
 
 using ck_fuzz::Cells;
 using ck_fuzz::Input;
+using ck_fuzz::LOWEST_COUNT;
 using ck_fuzz::Require;
 using ck_fuzz::Same_Cells;
 using ck_fuzz::Same_Value;
@@ -39,32 +42,18 @@ using Solve_Routine = decltype(&::GJ_Elimination_Main);
 
 const char* const EXPORTS[] = {"solvekit GJ_Elimination_Main", "echosolvekit GJ_Elimination_Main"};
 
-const std::int32_t ROWS[] = {std::numeric_limits<std::int32_t>::min(),
-                             -5,
-                             -1,
-                             0,
-                             1,
-                             2,
-                             3,
-                             4,
-                             5,
-                             6,
-                             7,
-                             8,
-                             9,
-                             10,
-                             15,
-                             16,
-                             17,
-                             31,
-                             33,
-                             64,
-                             98,
-                             99,
-                             100,
-                             101,
-                             128,
-                             150};
+// Refused counts, a few equations, each side of a panel of eight; and each side of the work
+// matrix's limit of 99 equations, and beyond it.
+const std::int32_t ROWS[] = {LOWEST_COUNT, -5, -1, 0,  1,  2, 3, 4, 5, 6, 7, 8, 9,
+                             10,           15, 16, 17, 31, 33};
+const std::int32_t LARGE_ROWS[] = {64, 98, 99, 100, 101, 128, 150};
+
+// Rarely beyond 40 equations: the cost of a call grows with their cube.
+std::int32_t Rows(Input& in) {
+    const std::int32_t R = in.Count(ROWS, LARGE_ROWS);
+    return R > 40 && !std::binary_search(std::begin(LARGE_ROWS), std::end(LARGE_ROWS), R) ? R % 41
+                                                                                          : R;
+}
 
 // The most cells a call is given: a larger count is the caller's promise of storage this
 // program would have to allocate.
@@ -232,7 +221,7 @@ void Require_Residual(const std::vector<double>& block, Sheet& m) {
 }
 
 void Fuzz_Solve(Solve_Routine solve, bool echoes, Printed_Output& output, Input& in) {
-    const std::int32_t R = in.Pick(ROWS);
+    const std::int32_t R = Rows(in);
     const std::int32_t C = Columns_For(R, in);
     const Values values = Values(in.Byte() % VALUE_KINDS);
     const bool served = R >= 1 && C >= std::int64_t{R} + 1;

@@ -21,6 +21,7 @@ namespace {
 using ck_fuzz::Bits_Of;
 using ck_fuzz::Cells;
 using ck_fuzz::Input;
+using ck_fuzz::LOWEST_COUNT;
 using ck_fuzz::Require;
 using ck_fuzz::Same_Bits;
 using ck_fuzz::Same_Cells;
@@ -32,27 +33,10 @@ using Avg_Routine = decltype(&::Compute_AVG_Column_Matrix);
 
 const char* const EXPORTS[] = {"Compute_ADD_Column_Matrix", "Compute_AVG_Column_Matrix"};
 
-const std::int32_t SIDES[] = {std::numeric_limits<std::int32_t>::min(),
-                              -1,
-                              0,
-                              1,
-                              2,
-                              3,
-                              4,
-                              7,
-                              8,
-                              9,
-                              16,
-                              17,
-                              31,
-                              98,
-                              99,
-                              100,
-                              101,
-                              102,
-                              150,
-                              257,
-                              1000};
+// No rows or columns, a few, and each side of the work matrix's 100; and far beyond it.
+const std::int32_t SIDES[] = {LOWEST_COUNT, -1, 0,  1,  2,  3,   4,   7,  8, 9,
+                              16,           17, 31, 98, 99, 100, 101, 102};
+const std::int32_t LARGE_SIDES[] = {150, 257, 1000};
 
 // The most cells a call is given: a larger table is the caller's promise of storage this
 // program would have to allocate.
@@ -61,7 +45,9 @@ constexpr std::ptrdiff_t MOST_CELLS = std::ptrdiff_t{1} << 20;
 // A table of the shape the input chooses, every used cell filled.
 struct Table {
     explicit Table(Input& in)
-        : R(in.Count(SIDES)), C(Fitting_Columns(R, in.Count(SIDES))), m(R, C) {
+        : R(in.Count(SIDES, LARGE_SIDES)),
+          C(Fitting_Columns(R, in.Count(SIDES, LARGE_SIDES))),
+          m(R, C) {
         const std::uint8_t fill = in.Fill();
         for (std::int32_t j = 0; j < C; ++j)
             for (std::int32_t i = 0; i < R; ++i) m.At(i, j) = in.Value_Of(fill);
