@@ -15,16 +15,21 @@
 
 namespace {
 
-constexpr std::int32_t kMillion = 1000000;
+constexpr std::int32_t MILLION = 1000000;
 
-std::vector<double> values(std::int32_t n, double step) {
-    std::vector<double> v(n);
-    for (std::int32_t i = 0; i < n; ++i) v[i] = 1.0 + step * (i % 1024);
+// A series of n doubles.
+std::vector<double> Series(std::int32_t n) {
+    return std::vector<double>(static_cast<std::size_t>(n));
+}
+
+std::vector<double> Values(std::int32_t n, double step) {
+    std::vector<double> v = Series(n);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.0 + step * static_cast<double>(i % 1024);
     return v;
 }
 
 // Counters: time per element, and elements per second.
-void count_elements(benchmark::State& state, std::int32_t n) {
+void Count_Elements(benchmark::State& state, std::int32_t n) {
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["per_element"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
@@ -32,7 +37,7 @@ void count_elements(benchmark::State& state, std::int32_t n) {
 }
 
 // The reference: element-wise sum over series known not to overlap.
-__attribute__((noinline)) void plain_vector_sum(const double* __restrict a,
+__attribute__((noinline)) void Plain_Vector_Sum(const double* __restrict a,
                                                 const double* __restrict b, double* __restrict c,
                                                 std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) c[i] = a[i] + b[i];
@@ -40,39 +45,39 @@ __attribute__((noinline)) void plain_vector_sum(const double* __restrict a,
 
 void BM_Plain_Vectorised_Sum(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-    const std::vector<double> a = values(n, 0.5), b = values(n, 0.25);
-    std::vector<double> c(n);
+    const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
-        plain_vector_sum(a.data(), b.data(), c.data(), n);
+        Plain_Vector_Sum(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 void BM_Calculate_Vector_Sum(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-    const std::vector<double> a = values(n, 0.5), b = values(n, 0.25);
-    std::vector<double> c(n);
+    const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
         cellkits::Calculate_Vector_Sum(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
         benchmark::ClobberMemory();
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 // c is a: the sum written over its first input.
 void BM_Calculate_Vector_Sum_Into_Input(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-    std::vector<double> a = values(n, 0.5);
-    const std::vector<double> b(n, 0.0);  // adding zero keeps a's values from growing
+    std::vector<double> a = Values(n, 0.5);
+    const std::vector<double> b = Series(n);  // adding zero keeps a's values from growing
     for (auto _ : state) {
         cellkits::Calculate_Vector_Sum(a.data(), b.data(), a.data(), n);
         benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 // One floating-point addition latency per element: a chain of n dependent additions of a
@@ -86,35 +91,35 @@ void BM_Dependent_Addition_Chain(benchmark::State& state) {
         for (std::int32_t i = 0; i < n; ++i) s = s + step;
         benchmark::DoNotOptimize(s);
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 void BM_Calculate_Vector_Average(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-    const std::vector<double> x = values(n, 0.5);
+    const std::vector<double> x = Values(n, 0.5);
     for (auto _ : state) {
         double mean = cellkits::Calculate_Vector_Average(x.data(), n);
         benchmark::DoNotOptimize(mean);
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 // The staged form: three copies and a sum per 100-element block, plus the in-order mean.
 void BM_C_Vector_Main(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
-    const std::vector<double> a = values(n, 0.5), b = values(n, 0.25);
-    std::vector<double> c(n);
+    const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
         double mean = cellkits::C_Vector_Main(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(mean);
         benchmark::ClobberMemory();
     }
-    count_elements(state, n);
+    Count_Elements(state, n);
 }
 
 // The fastest repetition: on a shared machine other work only ever adds time, so the minimum
 // is the steadiest figure to compare two loops by.
-double min_of(const std::vector<double>& v) {
+double Min_Of(const std::vector<double>& v) {
     double m = v.front();
     for (double x : v) m = x < m ? x : m;
     return m;
@@ -124,11 +129,11 @@ double min_of(const std::vector<double>& v) {
 
 // 10^6 elements (24 MB over three series) is the required size; 4096 (96 KB) stays in the
 // caches, where the routine's run-time overlap check would weigh most.
-BENCHMARK(BM_Plain_Vectorised_Sum)->Arg(kMillion)->Arg(4096)->ComputeStatistics("min", min_of);
-BENCHMARK(BM_Calculate_Vector_Sum)->Arg(kMillion)->Arg(4096)->ComputeStatistics("min", min_of);
-BENCHMARK(BM_Calculate_Vector_Sum_Into_Input)->Arg(kMillion)->ComputeStatistics("min", min_of);
-BENCHMARK(BM_Dependent_Addition_Chain)->Arg(kMillion)->ComputeStatistics("min", min_of);
-BENCHMARK(BM_Calculate_Vector_Average)->Arg(kMillion)->ComputeStatistics("min", min_of);
-BENCHMARK(BM_C_Vector_Main)->Arg(kMillion)->ComputeStatistics("min", min_of);
+BENCHMARK(BM_Plain_Vectorised_Sum)->Arg(MILLION)->Arg(4096)->ComputeStatistics("min", Min_Of);
+BENCHMARK(BM_Calculate_Vector_Sum)->Arg(MILLION)->Arg(4096)->ComputeStatistics("min", Min_Of);
+BENCHMARK(BM_Calculate_Vector_Sum_Into_Input)->Arg(MILLION)->ComputeStatistics("min", Min_Of);
+BENCHMARK(BM_Dependent_Addition_Chain)->Arg(MILLION)->ComputeStatistics("min", Min_Of);
+BENCHMARK(BM_Calculate_Vector_Average)->Arg(MILLION)->ComputeStatistics("min", Min_Of);
+BENCHMARK(BM_C_Vector_Main)->Arg(MILLION)->ComputeStatistics("min", Min_Of);
 
 BENCHMARK_MAIN();

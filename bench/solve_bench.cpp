@@ -31,7 +31,7 @@ namespace {
 // Refills a system before each call one element at a time, as a macro fills the cells of its
 // array. (A memcpy would refill it with the widest loads and stores there are, which then wait
 // on the narrow stores the previous call made, a stall of the measurement's own.)
-void refill(std::vector<double>& to, const std::vector<double>& from) {
+void Refill(std::vector<double>& to, const std::vector<double>& from) {
     for (std::size_t k = 0; k < from.size(); ++k) {
         to[k] = from[k];
         benchmark::ClobberMemory();
@@ -40,7 +40,7 @@ void refill(std::vector<double>& to, const std::vector<double>& from) {
 
 // A diagonally dominant system of R equations in the worksheet layout (column stride R + 1,
 // R + 1 columns): element (i, j) at i + j·(R + 1).
-std::vector<double> worksheet_system(int R) {
+std::vector<double> Worksheet_System(int R) {
     std::mt19937_64 rng(R);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     const int S = R + 1;
@@ -52,11 +52,11 @@ std::vector<double> worksheet_system(int R) {
 
 void GJ_Elimination_Main(benchmark::State& state) {
     const int R = int(state.range(0));
-    const std::vector<double> input = worksheet_system(R);
+    const std::vector<double> input = Worksheet_System(R);
     std::vector<double> m(input.size());
     for (auto _ : state) {
-        refill(m, input);
-        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::silent);
+        Refill(m, input);
+        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::SILENT);
         benchmark::DoNotOptimize(m.data());
         benchmark::ClobberMemory();
     }
@@ -65,14 +65,14 @@ void GJ_Elimination_Main(benchmark::State& state) {
 // The elimination alone, on the same system already in a packed row-major block (L = R + 1).
 void GJ_Elimination(benchmark::State& state) {
     const int R = int(state.range(0));
-    const std::vector<double> sheet = worksheet_system(R);
+    const std::vector<double> sheet = Worksheet_System(R);
     std::vector<double> input(std::size_t(R) * (R + 1));
     for (int i = 0; i < R; ++i)
         for (int j = 0; j <= R; ++j)
             input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
     std::vector<double> w(input.size());
     for (auto _ : state) {
-        refill(w, input);
+        Refill(w, input);
         cellkits::GJ_Elimination(w.data(), R, R + 1);
         benchmark::DoNotOptimize(w.data());
         benchmark::ClobberMemory();
@@ -86,7 +86,7 @@ BENCHMARK(GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
 // clock speed or a neighbour's load between two separate benchmarks cannot tilt the ratio. The
 // counter "ratio" is the fastest batch of the first over the fastest batch of the second.
 template <class First, class Second>
-void alternate(benchmark::State& state, int batch, First first, Second second) {
+void Alternate(benchmark::State& state, int batch, First first, Second second) {
     using Clock = std::chrono::steady_clock;
     double best_first = 1e300, best_second = 1e300;
     for (auto _ : state) {
@@ -103,10 +103,10 @@ void alternate(benchmark::State& state, int batch, First first, Second second) {
 
 // A system and a copy of it to be solved, refreshed before every call.
 struct Worksheet_Solve {
-    explicit Worksheet_Solve(int R) : R(R), input(worksheet_system(R)), m(input.size()) {}
+    explicit Worksheet_Solve(int R) : R(R), input(Worksheet_System(R)), m(input.size()) {}
     void operator()() {
-        refill(m, input);
-        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::silent);
+        Refill(m, input);
+        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::SILENT);
         benchmark::DoNotOptimize(m.data());
         benchmark::ClobberMemory();
     }
@@ -116,13 +116,13 @@ struct Worksheet_Solve {
 
 struct Bare_Elimination {
     explicit Bare_Elimination(int R) : R(R), input(std::size_t(R) * (R + 1)), w(input.size()) {
-        const std::vector<double> sheet = worksheet_system(R);
+        const std::vector<double> sheet = Worksheet_System(R);
         for (int i = 0; i < R; ++i)
             for (int j = 0; j <= R; ++j)
                 input[i * std::size_t(R + 1) + j] = sheet[i + std::size_t(j) * (R + 1)];
     }
     void operator()() {
-        refill(w, input);
+        Refill(w, input);
         cellkits::GJ_Elimination(w.data(), R, R + 1);
         benchmark::DoNotOptimize(w.data());
         benchmark::ClobberMemory();
@@ -133,7 +133,7 @@ struct Bare_Elimination {
 
 void Alternating_GJ_Elimination_Main_vs_GJ_Elimination(benchmark::State& state) {
     const int R = int(state.range(0));
-    alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Bare_Elimination(R));
+    Alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Bare_Elimination(R));
 }
 BENCHMARK(Alternating_GJ_Elimination_Main_vs_GJ_Elimination)->Arg(3)->Arg(99)->UseRealTime();
 
@@ -142,13 +142,13 @@ BENCHMARK(Alternating_GJ_Elimination_Main_vs_GJ_Elimination)->Arg(3)->Arg(99)->U
 // non-zero, no row is exchanged) with nothing else in the measurement.
 void Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination(benchmark::State& state) {
     const int R = int(state.range(0));
-    std::vector<double> m = worksheet_system(R);
+    std::vector<double> m = Worksheet_System(R);
     Bare_Elimination bare(R);
     std::vector<double> w = bare.input;
-    alternate(
+    Alternate(
         state, R < 10 ? 2000 : 4,
         [&] {
-            cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::silent);
+            cellkits::GJ_Elimination_Main(m.data(), R, R + 1, cellkits::Solution_Echo::SILENT);
             benchmark::ClobberMemory();
         },
         [&] {
@@ -165,7 +165,7 @@ BENCHMARK(Alternating_in_place_GJ_Elimination_Main_vs_GJ_Elimination)
 // The same system as A (R × R, column-major, lda R) and b.
 void LAPACKE_dgesv(benchmark::State& state) {
     const int R = int(state.range(0));
-    const std::vector<double> sheet = worksheet_system(R);
+    const std::vector<double> sheet = Worksheet_System(R);
     std::vector<double> a(std::size_t(R) * R), b(R);
     for (int j = 0; j < R; ++j)
         for (int i = 0; i < R; ++i) a[i + std::size_t(j) * R] = sheet[i + std::size_t(j) * (R + 1)];
@@ -173,8 +173,8 @@ void LAPACKE_dgesv(benchmark::State& state) {
     std::vector<double> aw(a.size()), bw(b.size());
     std::vector<lapack_int> pivots(R);
     for (auto _ : state) {
-        refill(aw, a);
-        refill(bw, b);
+        Refill(aw, a);
+        Refill(bw, b);
         const lapack_int info =
             ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, aw.data(), R, pivots.data(), bw.data(), R);
         if (info != 0) state.SkipWithError("dgesv failed");
@@ -188,15 +188,15 @@ BENCHMARK(LAPACKE_dgesv)->Arg(3)->Arg(10)->Arg(50)->Arg(99)->UseRealTime();
 struct Dgesv_Solve {
     explicit Dgesv_Solve(int R)
         : R(R), a(std::size_t(R) * R), b(R), aw(a.size()), bw(b.size()), pivots(R) {
-        const std::vector<double> sheet = worksheet_system(R);
+        const std::vector<double> sheet = Worksheet_System(R);
         for (int j = 0; j < R; ++j)
             for (int i = 0; i < R; ++i)
                 a[i + std::size_t(j) * R] = sheet[i + std::size_t(j) * (R + 1)];
         for (int i = 0; i < R; ++i) b[i] = sheet[i + std::size_t(R) * (R + 1)];
     }
     void operator()() {
-        refill(aw, a);
-        refill(bw, b);
+        Refill(aw, a);
+        Refill(bw, b);
         ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, aw.data(), R, pivots.data(), bw.data(), R);
         benchmark::DoNotOptimize(bw.data());
         benchmark::ClobberMemory();
@@ -208,7 +208,7 @@ struct Dgesv_Solve {
 
 void Alternating_GJ_Elimination_Main_vs_LAPACKE_dgesv(benchmark::State& state) {
     const int R = int(state.range(0));
-    alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Dgesv_Solve(R));
+    Alternate(state, R < 10 ? 2000 : 4, Worksheet_Solve(R), Dgesv_Solve(R));
 }
 BENCHMARK(Alternating_GJ_Elimination_Main_vs_LAPACKE_dgesv)->Arg(3)->Arg(99)->UseRealTime();
 #endif
@@ -238,13 +238,13 @@ public:
 
 // The targets: GJ_Elimination_Main at most 1.5 × dgesv at 99 equations, and the 3 × 4 call at
 // most 1.5 × the bare elimination of its block.
-const char* target_of(const std::string& name) {
+const char* Target_Of(const std::string& name) {
     if (name.find("vs_LAPACKE_dgesv/99") != std::string::npos) return "1.5";
     if (name.find("vs_GJ_Elimination/3") != std::string::npos) return "1.5";
     return nullptr;
 }
 
-void print_ratio(const Recorder& r, const std::string& a, const std::string& b,
+void Print_Ratio(const Recorder& r, const std::string& a, const std::string& b,
                  const char* target) {
     const auto x = r.best.find(a), y = r.best.find(b);
     if (x == r.best.end() || y == r.best.end()) return;
@@ -274,20 +274,20 @@ int main(int argc, char** argv) {
     std::printf("\nRatios of the fastest times per iteration in this run:\n");
 #if CK_BENCH_LAPACKE
     for (const char* R : {"3", "10", "50", "99"})
-        print_ratio(recorder, std::string("GJ_Elimination_Main/") + R,
+        Print_Ratio(recorder, std::string("GJ_Elimination_Main/") + R,
                     std::string("LAPACKE_dgesv/") + R, std::string(R) == "99" ? "1.5" : nullptr);
 #else
     std::printf("LAPACKE_dgesv was not found when this was built: no comparison with it\n");
 #endif
-    print_ratio(recorder, "GJ_Elimination_Main/3", "GJ_Elimination/3", "1.5");
-    print_ratio(recorder, "GJ_Elimination_Main/99", "GJ_Elimination/99", nullptr);
+    Print_Ratio(recorder, "GJ_Elimination_Main/3", "GJ_Elimination/3", "1.5");
+    Print_Ratio(recorder, "GJ_Elimination_Main/99", "GJ_Elimination/99", nullptr);
 
     std::printf("\nRatios measured in alternation (median of the repetitions, lowest, highest):\n");
     for (auto& [name, values] : recorder.ratios) {
         std::sort(values.begin(), values.end());
         std::printf("%-62s %5.2f  (%.2f … %.2f)", name.c_str(), values[values.size() / 2],
                     values.front(), values.back());
-        if (const char* target = target_of(name)) std::printf("   (target: at most %s)", target);
+        if (const char* target = Target_Of(name)) std::printf("   (target: at most %s)", target);
         std::printf("\n");
     }
     return 0;

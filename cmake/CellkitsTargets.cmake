@@ -1,12 +1,25 @@
-# The two shapes of deliverable: shared libraries and console programs.
+# The shapes of target: the core libraries, and the two shapes of deliverable, shared libraries
+# and console programs.
+#
+# ck_add_core_library(<area> SOURCES <files…>)
+#
+# Adds the static library of one core area as cellkits::<area>; its headers are found by name.
 #
 # ck_add_library(<name> SOURCES <files…> [LINK <targets…>])
 #
 # Adds the shared library <name> whose exported names are listed, one a line, in exports.txt
-# beside its CMakeLists.txt: the only place those names are written. From that list this
+# beside its CMakeLists.txt: the only list of those names. <name>.h beside it declares them. From that list this
 # generates the module-definition file on Windows and the version script on ELF.
 
 include(${CMAKE_CURRENT_LIST_DIR}/ExportList.cmake)
+
+function(ck_add_core_library area)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+  add_library(ck_core_${area} STATIC ${arg_SOURCES})
+  add_library(cellkits::${area} ALIAS ck_core_${area})
+  target_include_directories(ck_core_${area} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(ck_core_${area} PRIVATE cellkits::warnings)
+endfunction()
 
 function(ck_add_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
@@ -15,8 +28,9 @@ function(ck_add_library name)
   ck_read_export_list("${list_file}" names)
 
   add_library(${name} SHARED ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE cellkits::boundary ${arg_LINK})
-  set_target_properties(${name} PROPERTIES CK_EXPORT_LIST "${list_file}")
+  target_link_libraries(${name} PRIVATE cellkits::boundary cellkits::warnings ${arg_LINK})
+  set_target_properties(${name} PROPERTIES CK_EXPORT_LIST "${list_file}"
+                                           CK_EXPORT_HEADER "${CMAKE_CURRENT_SOURCE_DIR}/${name}.h")
 
   if(WIN32)
     # A .def file exports the undecorated names; nothing is marked dllexport, so a 32-bit DLL
@@ -51,6 +65,17 @@ endfunction()
 function(ck_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LINK})
+  target_link_libraries(${name} PRIVATE cellkits::warnings ${arg_LINK})
   set_property(GLOBAL APPEND PROPERTY CK_PROGRAMS ${name})
+endfunction()
+
+# ck_write_target_list(<global property> <file>)
+#
+# Writes <file> with the full path of every target the global property lists, one a line: the
+# programs `make demo` runs, the benchmarks `make bench` runs.
+function(ck_write_target_list property file)
+  get_property(targets GLOBAL PROPERTY ${property})
+  list(TRANSFORM targets REPLACE "^(.+)$" "$<TARGET_FILE:\\1>")
+  list(JOIN targets "\n" lines)
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}\n")
 endfunction()

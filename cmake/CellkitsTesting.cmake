@@ -28,30 +28,34 @@ endfunction()
 # ck_add_gtest(<name> SOURCES <files…> [LIBRARIES <libraries loaded at run time…>]
 #              [LINK <targets…>] [ARGS <arguments…>] [OWN_MAIN] [NO_TEST])
 #
-# A GoogleTest program; OWN_MAIN when it has its own main instead of GoogleTest's. LIBRARIES are built before it and found beside it at run time; the
-# test loads them by file name, never links them. NO_TEST builds the program only, for tests
-# added with other arguments.
+# A GoogleTest program; OWN_MAIN when it has its own main instead of GoogleTest's. LIBRARIES are
+# built before it, into the same directory; the test loads them from there by full path, never
+# links them. NO_TEST builds the program only, for tests added with other arguments.
 function(ck_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_MAIN;NO_TEST" "" "SOURCES;LIBRARIES;LINK;ARGS")
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ck_test_support ${arg_LINK})
+  target_link_libraries(${name} PRIVATE ck_test_support cellkits::warnings ${arg_LINK})
   if(NOT arg_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   if(arg_LIBRARIES)
     add_dependencies(${name} ${arg_LIBRARIES})
   endif()
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
   if(NOT arg_NO_TEST)
     add_test(NAME ${name} COMMAND ${name} ${arg_ARGS})
     ck_test_properties(${name})
   endif()
 endfunction()
 
-# The checks every library gets: its real export table is exactly its export list; on Windows
-# it imports only system DLLs; it loads and unloads silently.
+# The checks every library gets: its header declares exactly its export list, its real export
+# table is exactly that list; on Windows it imports only system DLLs; it loads and unloads
+# silently.
 function(ck_add_library_checks library)
   get_target_property(list_file ${library} CK_EXPORT_LIST)
+  get_target_property(header ${library} CK_EXPORT_HEADER)
+  add_test(NAME ${library}.header
+           COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DEXPORT_LIST=${list_file}
+                   -P ${CK_SCRIPTS_DIR}/CheckHeader.cmake)
   if(WIN32)
     set(format pe)
     set(tool ${CMAKE_OBJDUMP})

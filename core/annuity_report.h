@@ -23,8 +23,7 @@ inline void Print_Schedule_Heading() {
 inline void Print_Schedule_Rows(std::int32_t n, double P, const double* interest,
                                 const double* total) {
     for (std::int32_t m = 1; m <= n; ++m) {
-        std::printf("  %3d        %6.2f      %6.2f         %8.2f\n", static_cast<int>(m), P,
-                    interest[m], total[m]);
+        std::printf("  %3d        %6.2f      %6.2f         %8.2f\n", m, P, interest[m], total[m]);
     }
 }
 

@@ -30,12 +30,10 @@ namespace {
 
 #define CK_INLINE inline __attribute__((always_inline))
 
-using Index = std::ptrdiff_t;
-
 // ---- Row-major: element (r, c) at W[r·L + c], M = N + 1 columns ----
 
 // row[j] = row[j] / piv for every column, piv taken before the loop.
-CK_INLINE void normalise_row(double* __restrict row, Index pivot_column, Index M) {
+CK_INLINE void Normalise_Row(double* __restrict row, Index pivot_column, Index M) {
     const double piv = row[pivot_column];
     for (Index j = 0; j < M; ++j) row[j] = row[j] / piv;
 }
@@ -45,7 +43,7 @@ CK_INLINE void normalise_row(double* __restrict row, Index pivot_column, Index M
 // the row's pivot column, computed the same way; then every element gets, in order,
 // row[j] − f[0]·a[0][j] − f[1]·a[1][j] − …, each product and difference rounded.
 template <int P>
-CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Index i, Index M) {
+CK_INLINE void Eliminate_Row(double* __restrict row, const double* const* a, Index i, Index M) {
     double f[P];
 #pragma GCC unroll 8
     for (int q = 0; q < P; ++q) {
@@ -76,32 +74,32 @@ CK_INLINE void eliminate_row(double* __restrict row, const double* const* a, Ind
 }
 
 // The steps of pivot rows a[0 … count − 1] (count = 1 … PANEL), the first at column i.
-CK_INLINE void eliminate_row_steps(double* row, const double* const* a, int count, Index i,
+CK_INLINE void Eliminate_Row_Steps(double* row, const double* const* a, int count, Index i,
                                    Index M) {
     switch (count) {
         case 8:
-            return eliminate_row<8>(row, a, i, M);
+            return Eliminate_Row<8>(row, a, i, M);
         case 7:
-            return eliminate_row<7>(row, a, i, M);
+            return Eliminate_Row<7>(row, a, i, M);
         case 6:
-            return eliminate_row<6>(row, a, i, M);
+            return Eliminate_Row<6>(row, a, i, M);
         case 5:
-            return eliminate_row<5>(row, a, i, M);
+            return Eliminate_Row<5>(row, a, i, M);
         case 4:
-            return eliminate_row<4>(row, a, i, M);
+            return Eliminate_Row<4>(row, a, i, M);
         case 3:
-            return eliminate_row<3>(row, a, i, M);
+            return Eliminate_Row<3>(row, a, i, M);
         case 2:
-            return eliminate_row<2>(row, a, i, M);
+            return Eliminate_Row<2>(row, a, i, M);
         default:
-            return eliminate_row<1>(row, a, i, M);
+            return Eliminate_Row<1>(row, a, i, M);
     }
 }
 
 // Brings a non-zero pivot into W[i][i]: the diagonal element when it is not exactly zero (−0.0
 // counts as zero), else the first row below with a non-zero element in column i, exchanged with
 // row i. False when there is none.
-CK_INLINE bool bring_pivot_row(double* W, Index N, Index L, Index i) {
+CK_INLINE bool Bring_Pivot_Row(double* W, Index N, Index L, Index i) {
     double* const row_i = W + i * L;
     if (row_i[i] != 0.0) return true;
     for (Index k = i + 1; k < N; ++k) {
@@ -126,32 +124,32 @@ CK_INLINE bool bring_pivot_row(double* W, Index N, Index L, Index i) {
 // must first have had the earlier steps.
 constexpr int PANEL = 8;
 
-CK_INLINE void eliminate_rows(double* W, Index N, Index L) {
+CK_INLINE void Reduce_Rows(double* W, Index N, Index L) {
     const Index M = N + 1;
     Index i = 0;
     while (i < N) {
-        if (!bring_pivot_row(W, N, L, i)) break;
+        if (!Bring_Pivot_Row(W, N, L, i)) break;
         double* a[PANEL];
         a[0] = W + i * L;
-        normalise_row(a[0], i, M);
+        Normalise_Row(a[0], i, M);
         int count = 1;
         Index stopped = -1;  // a row that had the panel's steps but whose pivot is zero
         while (count < PANEL && i + count < N) {
             double* const row = W + (i + count) * L;
-            eliminate_row_steps(row, a, count, i, M);
+            Eliminate_Row_Steps(row, a, count, i, M);
             if (row[i + count] == 0.0) {
                 stopped = i + count;
                 break;
             }
-            normalise_row(row, i + count, M);
+            Normalise_Row(row, i + count, M);
             a[count++] = row;
         }
         for (Index k = 0; k < N; ++k) {
             if ((k >= i && k < i + count) || k == stopped) continue;
-            eliminate_row_steps(W + k * L, a, count, i, M);
+            Eliminate_Row_Steps(W + k * L, a, count, i, M);
         }
         for (int q = 0; q + 1 < count; ++q)
-            eliminate_row_steps(a[q], a + q + 1, count - q - 1, i + q + 1, M);
+            Eliminate_Row_Steps(a[q], a + q + 1, count - q - 1, i + q + 1, M);
         i += count;
     }
     if (i < N) {
@@ -163,13 +161,13 @@ CK_INLINE void eliminate_rows(double* W, Index N, Index L) {
 // ---- Column-major: element (r, c) at M[r + c·S], N + 1 columns ----
 
 // col[r] = col[r] − f[r]·p for every row r other than i.
-CK_INLINE void eliminate_column(double* __restrict col, const double* __restrict f, double p,
+CK_INLINE void Eliminate_Column(double* __restrict col, const double* __restrict f, double p,
                                 Index i, Index N) {
     for (Index r = 0; r < i; ++r) col[r] = col[r] - f[r] * p;
     for (Index r = i + 1; r < N; ++r) col[r] = col[r] - f[r] * p;
 }
 
-CK_INLINE void eliminate_columns(double* A, Index N, Index S) {
+CK_INLINE void Reduce_Columns(double* A, Index N, Index S) {
     Index i = 0;
     for (; i < N; ++i) {
         double* const pivot_column = A + i * S;
@@ -190,7 +188,7 @@ CK_INLINE void eliminate_columns(double* A, Index N, Index S) {
             if (j == i) continue;
             double* const col = A + j * S;
             // The factors are the pivot column, which has not changed yet.
-            eliminate_column(col, pivot_column, col[i], i, N);
+            Eliminate_Column(col, pivot_column, col[i], i, N);
         }
         // The pivot column itself, last: its factors are its own elements.
         const double p = pivot_column[i];
@@ -206,23 +204,23 @@ CK_INLINE void eliminate_columns(double* A, Index N, Index S) {
 
 // ---- One entry point per vector unit ----
 
-void rows_sse2(double* W, Index N, Index L) { eliminate_rows(W, N, L); }
-void columns_sse2(double* A, Index N, Index S) { eliminate_columns(A, N, S); }
+void Rows_SSE2(double* W, Index N, Index L) { Reduce_Rows(W, N, L); }
+void Columns_SSE2(double* A, Index N, Index S) { Reduce_Columns(A, N, S); }
 
-__attribute__((target("avx2"))) void rows_avx2(double* W, Index N, Index L) {
-    eliminate_rows(W, N, L);
+__attribute__((target("avx2"))) void Rows_AVX2(double* W, Index N, Index L) {
+    Reduce_Rows(W, N, L);
 }
-__attribute__((target("avx2"))) void columns_avx2(double* A, Index N, Index S) {
-    eliminate_columns(A, N, S);
+__attribute__((target("avx2"))) void Columns_AVX2(double* A, Index N, Index S) {
+    Reduce_Columns(A, N, S);
 }
 
-__attribute__((target("avx512f,prefer-vector-width=512"))) void rows_avx512(double* W, Index N,
+__attribute__((target("avx512f,prefer-vector-width=512"))) void Rows_AVX512(double* W, Index N,
                                                                             Index L) {
-    eliminate_rows(W, N, L);
+    Reduce_Rows(W, N, L);
 }
-__attribute__((target("avx512f,prefer-vector-width=512"))) void columns_avx512(double* A, Index N,
+__attribute__((target("avx512f,prefer-vector-width=512"))) void Columns_AVX512(double* A, Index N,
                                                                                Index S) {
-    eliminate_columns(A, N, S);
+    Reduce_Columns(A, N, S);
 }
 
 #undef CK_INLINE
@@ -232,44 +230,44 @@ __attribute__((target("avx512f,prefer-vector-width=512"))) void columns_avx512(d
 bool Vector_Unit_Available(Vector_Unit unit) {
     __builtin_cpu_init();
     switch (unit) {
-        case Vector_Unit::avx512:
+        case Vector_Unit::AVX512:
             return __builtin_cpu_supports("avx512f");
-        case Vector_Unit::avx2:
+        case Vector_Unit::AVX2:
             return __builtin_cpu_supports("avx2");
-        case Vector_Unit::sse2:
+        case Vector_Unit::SSE2:
             break;
     }
     return true;
 }
 
 Vector_Unit Widest_Vector_Unit() {
-    if (Vector_Unit_Available(Vector_Unit::avx512)) return Vector_Unit::avx512;
-    if (Vector_Unit_Available(Vector_Unit::avx2)) return Vector_Unit::avx2;
-    return Vector_Unit::sse2;
+    if (Vector_Unit_Available(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
+    if (Vector_Unit_Available(Vector_Unit::AVX2)) return Vector_Unit::AVX2;
+    return Vector_Unit::SSE2;
 }
 
 void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
     switch (unit) {
-        case Vector_Unit::avx512:
-            return rows_avx512(W, N, L);
-        case Vector_Unit::avx2:
-            return rows_avx2(W, N, L);
-        case Vector_Unit::sse2:
+        case Vector_Unit::AVX512:
+            return Rows_AVX512(W, N, L);
+        case Vector_Unit::AVX2:
+            return Rows_AVX2(W, N, L);
+        case Vector_Unit::SSE2:
             break;
     }
-    rows_sse2(W, N, L);
+    Rows_SSE2(W, N, L);
 }
 
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
     switch (unit) {
-        case Vector_Unit::avx512:
-            return columns_avx512(M, N, S);
-        case Vector_Unit::avx2:
-            return columns_avx2(M, N, S);
-        case Vector_Unit::sse2:
+        case Vector_Unit::AVX512:
+            return Columns_AVX512(M, N, S);
+        case Vector_Unit::AVX2:
+            return Columns_AVX2(M, N, S);
+        case Vector_Unit::SSE2:
             break;
     }
-    columns_sse2(M, N, S);
+    Columns_SSE2(M, N, S);
 }
 
 }  // namespace elimination

@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "work_storage.h"
+
 namespace cellkits {
 namespace elimination {
 
-enum class Vector_Unit { sse2, avx2, avx512 };
+enum class Vector_Unit { SSE2, AVX2, AVX512 };
 
 // Whether this processor (and operating system) runs code for the unit.
 bool Vector_Unit_Available(Vector_Unit unit);

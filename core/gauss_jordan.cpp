@@ -11,12 +11,10 @@ namespace cellkits {
 
 namespace {
 
-using Index = std::ptrdiff_t;
-
 // Prints N rows of N + 1 values, element (r, c) at A[r·row_step + c·column_step]. A NaN is
 // printed without its sign bit: the C libraries of the targets disagree on whether a NaN with
 // the sign bit set reads "-nan" or "nan", and the text must be the same everywhere.
-void print_block(const double* A, std::int32_t N, Index row_step, Index column_step) {
+void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_step) {
     std::printf("Solution is \n");
     for (Index r = 0; r < N; ++r) {
         for (Index c = 0; c <= N; ++c) {
@@ -34,7 +32,7 @@ void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
     elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, N, L);
 }
 
-void Print_Solution(const double* W, std::int32_t N, std::int32_t L) { print_block(W, N, L, 1); }
+void Print_Solution(const double* W, std::int32_t N, std::int32_t L) { Print_Block(W, N, L, 1); }
 
 void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Echo echo) {
     // Column R is the last one the elimination reads; with fewer columns it would work on
@@ -47,15 +45,15 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
         alignas(64) Work_Matrix W;
         Load_Work_Matrix(M, R, R + 1, W);
         elimination::Eliminate_Rows(unit, W[0], R, WORK_DIM);
-        if (echo == Solution_Echo::printed) Print_Solution(W, R);
+        if (echo == Solution_Echo::PRINTED) Print_Solution(W, R);
         Store_Work_Matrix(W, R, R + 1, M);
     } else {
         // Too large for a work-matrix row: the same elimination in the caller's array.
         elimination::Eliminate_Columns(unit, M, R, Column_Stride(R));
-        if (echo == Solution_Echo::printed) print_block(M, R, 1, Column_Stride(R));
+        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, Column_Stride(R));
     }
     // The printed matrix has reached the host's standard output when the call returns.
-    if (echo == Solution_Echo::printed) std::fflush(stdout);
+    if (echo == Solution_Echo::PRINTED) std::fflush(stdout);
 }
 
 }  // namespace cellkits

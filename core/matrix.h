@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "work_storage.h"
+
 namespace cellkits {
 
 // The column stride of a spreadsheet matrix of R rows.
@@ -18,7 +20,6 @@ inline std::ptrdiff_t Column_Stride(std::int32_t R) { return static_cast<std::pt
 
 // The work matrix: WORK_DIM × WORK_DIM doubles, row-major, in the automatic storage of a call.
 // Only the cells a copy or a computation writes are defined.
-constexpr std::int32_t WORK_DIM = 100;
 using Work_Matrix = double[WORK_DIM][WORK_DIM];
 
 // Copies the R × C block of spreadsheet matrix M into rows 0 … R − 1, columns 0 … C − 1 of W
@@ -50,7 +51,7 @@ void Print_Solution(const double (*W)[L], std::int32_t N) {
 }
 
 // Whether a solve also prints the reduced matrix (echosolvekit) or not (solvekit).
-enum class Solution_Echo { silent, printed };
+enum class Solution_Echo { SILENT, PRINTED };
 
 // Solves the augmented system in the R × C block of spreadsheet matrix M in place: columns
 // 0 … R − 1 become the identity and column R the solution (NaN throughout when there is no

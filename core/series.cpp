@@ -2,14 +2,11 @@
 
 #include "series.h"
 
-#include <limits>
+#include "work_storage.h"
 
 namespace cellkits {
 
 namespace {
-
-// Capacity of each work buffer of the staged routine, in doubles.
-constexpr std::int32_t WORK_DIM = 100;
 
 // s + x[0] + x[1] + … + x[n − 1], added one element at a time in increasing index order.
 // The order is part of the result: regrouping the additions (pairwise, or in several vector
@@ -18,14 +15,6 @@ constexpr std::int32_t WORK_DIM = 100;
 double Add_In_Order(double s, const double* x, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) s = s + x[i];
     return s;
-}
-
-// The mean of n elements whose in-order sum is s. Every count below 1 gives the same quiet
-// NaN, so an empty or negative count never reads as a genuine mean (0.0 / 0.0 would also be
-// a NaN, but its sign differs between a constant-folded and a computed division).
-double Mean_Of_Sum(double s, std::int32_t n) {
-    if (n < 1) return std::numeric_limits<double>::quiet_NaN();
-    return s / static_cast<double>(n);
 }
 
 }  // namespace

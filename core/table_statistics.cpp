@@ -4,12 +4,6 @@
 
 namespace cellkits {
 
-namespace {
-
-using Index = std::ptrdiff_t;
-
-}  // namespace
-
 void Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {
     if (R < 1 || C < 1) return;
     if (R <= WORK_DIM && C <= WORK_DIM) {
@@ -36,15 +30,14 @@ void Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {
 
 void Compute_AVG_Column_Matrix(const double* M, std::int32_t R, std::int32_t C, double* avg) {
     if (C < 1) return;
-    // No rows gives 0.0 / 0.0, a NaN, for every mean, whether R is 0 or negative.
-    const double count = R > 0 ? static_cast<double>(R) : 0.0;
+    // No rows gives the quiet NaN of every empty mean, whether R is 0 or negative.
     if (R <= WORK_DIM && C <= WORK_DIM) {
         Work_Matrix W;
         Load_Work_Matrix(M, R, C, W);
         for (Index j = 0; j < C; ++j) {
             double s = 0.0;
             for (Index i = 0; i < R; ++i) s = s + W[i][j];
-            avg[j] = s / count;
+            avg[j] = Mean_Of_Sum(s, R);
         }
         return;
     }
@@ -53,7 +46,7 @@ void Compute_AVG_Column_Matrix(const double* M, std::int32_t R, std::int32_t C, 
         const double* const column = M + j * S;
         double s = 0.0;
         for (Index i = 0; i < R; ++i) s = s + column[i];
-        avg[j] = s / count;
+        avg[j] = Mean_Of_Sum(s, R);
     }
 }
 

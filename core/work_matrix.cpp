@@ -6,12 +6,6 @@
 
 namespace cellkits {
 
-namespace {
-
-using Index = std::ptrdiff_t;
-
-}  // namespace
-
 // Both copies visit the block two rows by two columns at a time: two adjacent elements of a
 // column of M are one 16-byte load or store, and the two pairs are exchanged into two adjacent
 // elements of two rows of W. Every cell of the block is copied exactly once, bit for bit; a

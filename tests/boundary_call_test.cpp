@@ -13,39 +13,39 @@ namespace {
 
 std::uintptr_t first_argument_address = 0;
 
-double CK_CALL stdcall_sum(double a, double b) {
+double CK_CALL Stdcall_Sum(double a, double b) {
     first_argument_address = reinterpret_cast<std::uintptr_t>(&a);
     return a + b;
 }
 
-double __cdecl cdecl_sum(double a, double b) { return a + b; }
+double __cdecl Cdecl_Sum(double a, double b) { return a + b; }
 
-void CK_CALL stdcall_store(double* out, std::int32_t n, double x) { *out = n * x; }
+void CK_CALL Stdcall_Store(double* out, std::int32_t n, double x) { *out = n * x; }
 
 }  // namespace
 
 TEST(StackProbe, StdcallRoutineLeavesTheStackWhereItWas) {
     double result = 0.0;
-    EXPECT_EQ(ck_test::probe(&stdcall_sum, &result, 5.0, 3.0), 0);
+    EXPECT_EQ(ck_test::Probe(&Stdcall_Sum, &result, 5.0, 3.0), 0);
     EXPECT_EQ(result, 8.0);
 
     double stored = 0.0;
-    EXPECT_EQ(ck_test::probe(&stdcall_store, &result, &stored, 3, 2.5), 0);
+    EXPECT_EQ(ck_test::Probe(&Stdcall_Store, &result, &stored, 3, 2.5), 0);
     EXPECT_EQ(stored, 7.5);
 }
 
 TEST(StackProbe, CdeclRoutineIsCaught) {
     // Declared stdcall, as a Declare takes it, but built cdecl: the caller would have to
     // remove the two doubles itself, so 16 bytes are left on the stack.
-    const auto declared = reinterpret_cast<double(CK_CALL*)(double, double)>(&cdecl_sum);
+    const auto declared = reinterpret_cast<double(CK_CALL*)(double, double)>(&Cdecl_Sum);
     double result = 0.0;
-    EXPECT_EQ(ck_test::probe(declared, &result, 5.0, 3.0), -16);
+    EXPECT_EQ(ck_test::Probe(declared, &result, 5.0, 3.0), -16);
     EXPECT_EQ(result, 8.0);
 }
 
 TEST(StackProbe, CallsWithAStackAlignedToFourBytesOnly) {
     double result = 0.0;
-    ck_test::probe(&stdcall_sum, &result, 1.0, 2.0);
+    ck_test::Probe(&Stdcall_Sum, &result, 1.0, 2.0);
     EXPECT_EQ(first_argument_address % 16, 4u);
 }
 

@@ -26,11 +26,11 @@ TEST(LibraryLifecycle, LoadsAndUnloadsSilently) {
         // A thread started and ended while the library is loaded reaches the entry hook with
         // thread attach and thread detach on Windows.
         std::thread([] {}).join();
-        unloaded_first = library.unload();
+        unloaded_first = library.Unload();
     }
     {
         ck_test::Library again(library_name);
-        unloaded_second = again.unload();
+        unloaded_second = again.Unload();
     }
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();

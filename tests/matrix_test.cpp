@@ -17,13 +17,13 @@
 namespace {
 
 using cellkits::elimination::Vector_Unit;
-using ck_test::bits;
-using ck_test::from_bits;
+using ck_test::Bits_Of;
+using ck_test::From_Bits;
 using ck_test::Sheet;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
-constexpr std::uint64_t filler = 0x7ff4feedfacef00dull;
+const double INF = std::numeric_limits<double>::infinity();
+const double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint64_t FILLER = 0x7ff4feedfacef00dull;
 
 }  // namespace
 
@@ -34,24 +34,24 @@ TEST(WorkMatrix, LoadReadsTheBlockAndStoreWritesItBack) {
         SCOPED_TRACE(testing::Message() << R << " x " << C);
         Sheet sheet(R, C);
         for (int i = 0; i < R; ++i)
-            for (int j = 0; j < C; ++j) sheet.at(i, j) = 1000.0 * i + j + 0.25;
-        if (R > 1) sheet.at(1, 0) = -0.0;
-        sheet.at(R - 1, C - 1) =
-            from_bits(0x7ff0000000000123ull);  // signalling NaN: copied, not quieted
-        const std::vector<std::uint64_t> before = sheet.all_bits();
+            for (int j = 0; j < C; ++j) sheet.At(i, j) = 1000.0 * i + j + 0.25;
+        if (R > 1) sheet.At(1, 0) = -0.0;
+        sheet.At(R - 1, C - 1) =
+            From_Bits(0x7ff0000000000123ull);  // signalling NaN: copied, not quieted
+        const std::vector<std::uint64_t> before = sheet.All_Bits();
 
         cellkits::Work_Matrix W;
         for (auto& row : W)
-            for (double& x : row) x = from_bits(filler);
-        cellkits::Load_Work_Matrix(sheet.block(), R, C, W);
+            for (double& x : row) x = From_Bits(FILLER);
+        cellkits::Load_Work_Matrix(sheet.Block(), R, C, W);
         for (int i = 0; i < cellkits::WORK_DIM; ++i)
             for (int j = 0; j < cellkits::WORK_DIM; ++j) {
-                const std::uint64_t expected = i < R && j < C ? bits(sheet.at(i, j)) : filler;
-                ASSERT_EQ(bits(W[i][j]), expected) << "W[" << i << "][" << j << "]";
+                const std::uint64_t expected = i < R && j < C ? Bits_Of(sheet.At(i, j)) : FILLER;
+                ASSERT_EQ(Bits_Of(W[i][j]), expected) << "W[" << i << "][" << j << "]";
             }
 
-        cellkits::Store_Work_Matrix(W, R, C, sheet.block());
-        EXPECT_EQ(sheet.all_bits(), before);
+        cellkits::Store_Work_Matrix(W, R, C, sheet.Block());
+        EXPECT_EQ(sheet.All_Bits(), before);
     }
 }
 
@@ -138,15 +138,15 @@ TEST(Elimination, FixedSystemsGiveExactResults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int L : {c.N + 1, c.N + 3, int(cellkits::WORK_DIM)}) {
-            std::vector<double> W(std::size_t(c.N) * L, from_bits(filler));
+            std::vector<double> W(std::size_t(c.N) * L, From_Bits(FILLER));
             for (int r = 0; r < c.N; ++r)
                 for (int j = 0; j <= c.N; ++j) W[r * L + j] = c.input[r * (c.N + 1) + j];
             cellkits::GJ_Elimination(W.data(), c.N, L);
             for (int r = 0; r < c.N; ++r) {
                 for (int j = 0; j <= c.N; ++j)
-                    EXPECT_EQ(bits(W[r * L + j]), c.expected[r * (c.N + 1) + j])
+                    EXPECT_EQ(Bits_Of(W[r * L + j]), c.expected[r * (c.N + 1) + j])
                         << "L = " << L << ", W[" << r << "][" << j << "] = " << W[r * L + j];
-                for (int j = c.N + 1; j < L; ++j) EXPECT_EQ(bits(W[r * L + j]), filler);
+                for (int j = c.N + 1; j < L; ++j) EXPECT_EQ(Bits_Of(W[r * L + j]), FILLER);
             }
         }
     }
@@ -155,11 +155,11 @@ TEST(Elimination, FixedSystemsGiveExactResults) {
 namespace {
 
 // 64-bit FNV-1a over the bit patterns of N rows of N + 1 values.
-std::uint64_t fingerprint(const double* W, int N, int L) {
+std::uint64_t Fingerprint(const double* W, int N, int L) {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (int r = 0; r < N; ++r)
         for (int j = 0; j <= N; ++j) {
-            const std::uint64_t b = bits(W[r * L + j]);
+            const std::uint64_t b = Bits_Of(W[r * L + j]);
             for (int k = 0; k < 8; ++k) {
                 h ^= (b >> (8 * k)) & 0xff;
                 h *= 0x100000001b3ull;
@@ -183,22 +183,22 @@ TEST(Elimination, NinetyNineEquationsGiveExactResults) {
     cellkits::GJ_Elimination(W, N);
     for (int r = 0; r < N; ++r)
         for (int c = 0; c < N; ++c) ASSERT_EQ(W[r][c], r == c ? 1.0 : 0.0) << r << ", " << c;
-    EXPECT_EQ(bits(W[0][N]), 0xbfda672344d79a42u);
-    EXPECT_EQ(bits(W[98][N]), 0x3fc435339c7ecd1cu);
-    EXPECT_EQ(fingerprint(W[0], N, cellkits::WORK_DIM), 0x3cc0b63ae065b144u);
+    EXPECT_EQ(Bits_Of(W[0][N]), 0xbfda672344d79a42u);
+    EXPECT_EQ(Bits_Of(W[98][N]), 0x3fc435339c7ecd1cu);
+    EXPECT_EQ(Fingerprint(W[0], N, cellkits::WORK_DIM), 0x3cc0b63ae065b144u);
 }
 
 namespace {
 
-const Vector_Unit all_units[] = {Vector_Unit::sse2, Vector_Unit::avx2, Vector_Unit::avx512};
+const Vector_Unit ALL_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2, Vector_Unit::AVX512};
 
-const char* unit_name(Vector_Unit unit) {
+const char* Unit_Name(Vector_Unit unit) {
     switch (unit) {
-        case Vector_Unit::avx512:
+        case Vector_Unit::AVX512:
             return "avx512";
-        case Vector_Unit::avx2:
+        case Vector_Unit::AVX2:
             return "avx2";
-        case Vector_Unit::sse2:
+        case Vector_Unit::SSE2:
             break;
     }
     return "sse2";
@@ -207,15 +207,15 @@ const char* unit_name(Vector_Unit unit) {
 // Systems that reach every branch: dense random ones; sparse small integers, so that pivots are
 // zero, rows are exchanged (also in the middle of a fused pair) and some systems are singular;
 // and random ones sprinkled with signed zeros, infinities, NaNs, subnormals and huge values.
-std::vector<double> varied_system(int N, int flavour, std::mt19937_64& rng) {
-    std::vector<double> a = ck_test::random_system(N, rng);
+std::vector<double> Varied_System(int N, int flavour, std::mt19937_64& rng) {
+    std::vector<double> a = ck_test::Random_System(N, rng);
     std::uniform_int_distribution<int> pick(0, 9);
     for (double& v : a) {
         if (flavour == 1) {
             const int d = pick(rng);
             v = d < 6 ? (d % 2 ? -0.0 : 0.0) : double(d - 7);
         } else if (flavour == 2) {
-            const double special[] = {0.0,      -0.0,    inf,   -inf,  quiet_nan,
+            const double special[] = {0.0,      -0.0,    INF,   -INF,  QUIET_NAN,
                                       4.9e-324, -1e-310, 1e300, -1e300};
             if (pick(rng) == 0) v = special[pick(rng) % 9];
         }
@@ -226,15 +226,15 @@ std::vector<double> varied_system(int N, int flavour, std::mt19937_64& rng) {
 // The bit pattern, except that every NaN reads as the default one: where two NaNs of opposite
 // sign meet in one product, the sign of the result follows the operand order the compiler
 // picked for that instruction, which no path controls. Every other value must match exactly.
-std::uint64_t value_bits(double x) { return std::isnan(x) ? 0xfff8000000000000ull : bits(x); }
+std::uint64_t Value_Bits(double x) { return std::isnan(x) ? 0xfff8000000000000ull : Bits_Of(x); }
 
 }  // namespace
 
 TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
     int units_run = 0;
-    for (Vector_Unit unit : all_units) {
+    for (Vector_Unit unit : ALL_UNITS) {
         if (!cellkits::elimination::Vector_Unit_Available(unit)) {
-            std::printf("[   INFO   ] %s not available here: not tested\n", unit_name(unit));
+            std::printf("[   INFO   ] %s not available here: not tested\n", Unit_Name(unit));
             continue;
         }
         ++units_run;
@@ -243,36 +243,36 @@ TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
             for (int flavour = 0; flavour < 3; ++flavour) {
                 for (int trial = 0; trial < (N < 20 ? 12 : 2); ++trial) {
                     SCOPED_TRACE(testing::Message()
-                                 << unit_name(unit) << ", N = " << N << ", flavour " << flavour
+                                 << Unit_Name(unit) << ", N = " << N << ", flavour " << flavour
                                  << ", trial " << trial);
-                    const std::vector<double> a = varied_system(N, flavour, rng);
+                    const std::vector<double> a = Varied_System(N, flavour, rng);
                     std::vector<double> expected = a;
-                    ck_test::reference_elimination(expected.data(), N, N + 1);
+                    ck_test::Reference_Elimination(expected.data(), N, N + 1);
 
                     // Row-major, packed and with a longer row whose spare cells stay as they are.
                     for (int L : {N + 1, N + 4}) {
-                        std::vector<double> W(std::size_t(N) * L, from_bits(filler));
+                        std::vector<double> W(std::size_t(N) * L, From_Bits(FILLER));
                         for (int r = 0; r < N; ++r)
                             for (int j = 0; j <= N; ++j) W[r * L + j] = a[r * (N + 1) + j];
                         cellkits::elimination::Eliminate_Rows(unit, W.data(), N, L);
                         for (int r = 0; r < N; ++r)
                             for (int j = 0; j < L; ++j)
-                                ASSERT_EQ(j <= N ? value_bits(W[r * L + j]) : bits(W[r * L + j]),
-                                          j <= N ? value_bits(expected[r * (N + 1) + j]) : filler)
+                                ASSERT_EQ(j <= N ? Value_Bits(W[r * L + j]) : Bits_Of(W[r * L + j]),
+                                          j <= N ? Value_Bits(expected[r * (N + 1) + j]) : FILLER)
                                     << "row-major, L = " << L << ", W[" << r << "][" << j << "]";
                     }
 
                     // Column-major with the spreadsheet stride N + 1.
                     Sheet sheet(N, N + 1);
                     for (int r = 0; r < N; ++r)
-                        for (int j = 0; j <= N; ++j) sheet.at(r, j) = a[r * (N + 1) + j];
-                    cellkits::elimination::Eliminate_Columns(unit, sheet.block(), N, N + 1);
+                        for (int j = 0; j <= N; ++j) sheet.At(r, j) = a[r * (N + 1) + j];
+                    cellkits::elimination::Eliminate_Columns(unit, sheet.Block(), N, N + 1);
                     for (int r = 0; r < N; ++r)
                         for (int j = 0; j <= N; ++j)
-                            ASSERT_EQ(value_bits(sheet.at(r, j)),
-                                      value_bits(expected[r * (N + 1) + j]))
+                            ASSERT_EQ(Value_Bits(sheet.At(r, j)),
+                                      Value_Bits(expected[r * (N + 1) + j]))
                                 << "column-major, (" << r << ", " << j << ")";
-                    ASSERT_EQ(sheet.damaged_guards(), 0);
+                    ASSERT_EQ(sheet.Damaged_Guards(), 0);
                 }
             }
         }
@@ -292,8 +292,8 @@ TEST(PrintSolution, PrintsEveryRowAsTabEndedFields) {
     // Row length 5, three values a row printed. A NaN reads "nan" whatever its sign bit, on
     // every target (one C library would print "-nan" for the second one).
     const double W[3][5] = {{1.0, -0.0, 123456.789, 2.0 / 3.0, 99.0},
-                            {inf, -inf, -1.0005, 99.0, 99.0},
-                            {quiet_nan, -quiet_nan, 0.0005, 99.0, 99.0}};
+                            {INF, -INF, -1.0005, 99.0, 99.0},
+                            {QUIET_NAN, -QUIET_NAN, 0.0005, 99.0, 99.0}};
     testing::internal::CaptureStdout();
     cellkits::Print_Solution(W, 2);
     cellkits::Print_Solution(W[1], 2, 5);

@@ -8,6 +8,7 @@
 
 #include "boundary_call.h"
 #include "library.h"
+#include "sinkfundkit/sinkfundkit.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #  include <float.h>
@@ -15,33 +16,30 @@
 
 namespace {
 
-using Amount = double(CK_CALL*)(double, double, std::int32_t);
-using Payout = void(CK_CALL*)(double, std::int32_t, double, double*, double*);
-using Payout1 = void(CK_CALL*)(double, std::int32_t, double);
+using Amount_Routine = decltype(&::Annuity_Amount);
+using Payout_Routine = decltype(&::Annuity_Payout);
+using Payout1_Routine = decltype(&::Annuity_Payout1);
 
-const ck_test::Library& sinkfundkit() {
-    static const ck_test::Library library("sinkfundkit");
-    return library;
+Amount_Routine Amount() { return ck_test::Export<Amount_Routine>("sinkfundkit", "Annuity_Amount"); }
+Payout_Routine Payout() { return ck_test::Export<Payout_Routine>("sinkfundkit", "Annuity_Payout"); }
+Payout1_Routine Payout1() {
+    return ck_test::Export<Payout1_Routine>("sinkfundkit", "Annuity_Payout1");
 }
 
-Amount amount() { return sinkfundkit().routine<Amount>("Annuity_Amount"); }
-Payout payout() { return sinkfundkit().routine<Payout>("Annuity_Payout"); }
-Payout1 payout1() { return sinkfundkit().routine<Payout1>("Annuity_Payout1"); }
-
-const double inf = std::numeric_limits<double>::infinity();
+const double INF = std::numeric_limits<double>::infinity();
 
 // The C library's pow, called through a pointer so that the compiler cannot expand it here in
 // a way the library's own call is not expanded.
 double (*const volatile c_pow)(double, double) = ::pow;
 
 // The payment as the formula is evaluated: t = FV·i, g = pow(1 + i, n), t / (g − 1).
-double formula_payment(double FV, double i, std::int32_t n) {
+double Formula_Payment(double FV, double i, std::int32_t n) {
     const double t = FV * i;
     const double g = c_pow(1.0 + i, static_cast<double>(n));
     return t / (g - 1.0);
 }
 
-std::string cents(double x) {
+std::string Cents(double x) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", x);
     return text;
@@ -62,14 +60,14 @@ struct Schedule {
 }  // namespace
 
 TEST(SinkfundkitAmount, TargetsOfTheReportPrograms) {
-    const double p200 = ck_test::call(amount(), 200000.0, 0.01, 240);
+    const double p200 = ck_test::Call(Amount(), 200000.0, 0.01, 240);
     EXPECT_GT(p200, 202.0);
     EXPECT_LT(p200, 203.0);
-    const double p500 = ck_test::call(amount(), 500000.0, 0.1 / 12, 240);
+    const double p500 = ck_test::Call(Amount(), 500000.0, 0.1 / 12, 240);
     EXPECT_GT(p500, 658.0);
     EXPECT_LT(p500, 659.0);
     // Rounded to cents it is the payment scheduledemo uses.
-    EXPECT_EQ(cents(p500), "658.44");
+    EXPECT_EQ(Cents(p500), "658.44");
 }
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -84,14 +82,14 @@ TEST(SinkfundkitAmount, FiguresHoldAtTheHostsX87Precision) {
     } precision;
     ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
 
-    const double p500 = ck_test::call(amount(), 500000.0, 0.1 / 12, 240);
-    EXPECT_EQ(cents(p500), "658.44");
-    const double p200 = ck_test::call(amount(), 200000.0, 0.01, 240);
-    EXPECT_EQ(p200, formula_payment(200000.0, 0.01, 240));
+    const double p500 = ck_test::Call(Amount(), 500000.0, 0.1 / 12, 240);
+    EXPECT_EQ(Cents(p500), "658.44");
+    const double p200 = ck_test::Call(Amount(), 200000.0, 0.01, 240);
+    EXPECT_EQ(p200, Formula_Payment(200000.0, 0.01, 240));
     Schedule s;
-    ck_test::call(payout(), 0.01, 240, p200, s.interest, s.total);
-    EXPECT_EQ(cents(p200), "202.17");
-    EXPECT_EQ(cents(s.total[240]), "200000.00");
+    ck_test::Call(Payout(), 0.01, 240, p200, s.interest, s.total);
+    EXPECT_EQ(Cents(p200), "202.17");
+    EXPECT_EQ(Cents(s.total[240]), "200000.00");
 }
 #endif
 
@@ -106,13 +104,13 @@ TEST(SinkfundkitAmount, EvaluatesTheFormulaInItsOrder) {
                           {1.0e6, 0.07 / 12, 360}, {250.0, 0.3, 999},         {-5000.0, 0.02, 12},
                           {1000.0, -0.01, 24},     {1000.0, 0.01, -12},       {0.0, 0.01, 240}};
     for (const Case& c : cases) {
-        EXPECT_EQ(ck_test::call(amount(), c.FV, c.i, c.n), formula_payment(c.FV, c.i, c.n))
+        EXPECT_EQ(ck_test::Call(Amount(), c.FV, c.i, c.n), Formula_Payment(c.FV, c.i, c.n))
             << "FV = " << c.FV << ", i = " << c.i << ", n = " << c.n;
     }
     // Where every step is exact the payment is known outright, on every target.
-    EXPECT_EQ(ck_test::call(amount(), 1000.0, 0.25, 1), 1000.0);  // one period: the whole sum
-    EXPECT_EQ(ck_test::call(amount(), 900.0, 1.0, 2), 300.0);     // 900·1 / (2² − 1)
-    EXPECT_EQ(ck_test::call(amount(), 1000.0, -0.5, 1), 1000.0);
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, 0.25, 1), 1000.0);  // one period: the whole sum
+    EXPECT_EQ(ck_test::Call(Amount(), 900.0, 1.0, 2), 300.0);     // 900·1 / (2² − 1)
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, -0.5, 1), 1000.0);
 }
 
 TEST(SinkfundkitAmount, WithoutInterestThePaymentIsAnNthOfTheTarget) {
@@ -120,38 +118,38 @@ TEST(SinkfundkitAmount, WithoutInterestThePaymentIsAnNthOfTheTarget) {
     const double tiny = std::ldexp(1.0, -53);  // 1 + 2^-53 rounds to 1
     for (double i : {0.0, -0.0, 1e-17, -1e-17, tiny}) {
         for (std::int32_t n : {1, 7, 240, 999}) {
-            EXPECT_EQ(ck_test::call(amount(), 200000.0, i, n), 200000.0 / n)
+            EXPECT_EQ(ck_test::Call(Amount(), 200000.0, i, n), 200000.0 / n)
                 << "i = " << i << ", n = " << n;
         }
-        EXPECT_EQ(ck_test::call(amount(), -35.0, i, 3), -35.0 / 3);
+        EXPECT_EQ(ck_test::Call(Amount(), -35.0, i, 3), -35.0 / 3);
     }
     // The smallest rate that does move 1 + i takes the formula: 1000·2^-52 / 2^-52.
     const double smallest = std::ldexp(1.0, -52);
-    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 1), 1000.0);
-    EXPECT_EQ(ck_test::call(amount(), 1000.0, smallest, 240),
-              formula_payment(1000.0, smallest, 240));
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, smallest, 1), 1000.0);
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, smallest, 240),
+              Formula_Payment(1000.0, smallest, 240));
 }
 
 TEST(SinkfundkitAmount, NoPaymentReachesATargetInZeroPeriods) {
-    EXPECT_EQ(ck_test::call(amount(), 200000.0, 0.01, 0), inf);
-    EXPECT_EQ(ck_test::call(amount(), -200000.0, 0.01, 0), -inf);
-    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 0.0, 0.01, 0)));
-    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 200000.0, 0.0, 0)));
+    EXPECT_EQ(ck_test::Call(Amount(), 200000.0, 0.01, 0), INF);
+    EXPECT_EQ(ck_test::Call(Amount(), -200000.0, 0.01, 0), -INF);
+    EXPECT_TRUE(std::isnan(ck_test::Call(Amount(), 0.0, 0.01, 0)));
+    EXPECT_TRUE(std::isnan(ck_test::Call(Amount(), 200000.0, 0.0, 0)));
     // A negative count without interest is no plain division either: 0 / 0.
-    EXPECT_TRUE(std::isnan(ck_test::call(amount(), 200000.0, 0.0, -3)));
+    EXPECT_TRUE(std::isnan(ck_test::Call(Amount(), 200000.0, 0.0, -3)));
 }
 
 TEST(SinkfundkitPayout, AccumulatesTheTargetOfItsPayment) {
-    const double P = ck_test::call(amount(), 200000.0, 0.01, 240);
+    const double P = ck_test::Call(Amount(), 200000.0, 0.01, 240);
     Schedule s;
-    ck_test::call(payout(), 0.01, 240, P, s.interest, s.total);
+    ck_test::Call(Payout(), 0.01, 240, P, s.interest, s.total);
 
     EXPECT_EQ(s.total[0], 0.0);
     EXPECT_EQ(s.interest[1], 0.0);
     EXPECT_EQ(s.total[1], P);
     EXPECT_EQ(s.interest[2], 0.01 * P);
     EXPECT_EQ(s.total[2], (P + P) + 0.01 * P);
-    EXPECT_EQ(cents(s.total[240]), "200000.00");
+    EXPECT_EQ(Cents(s.total[240]), "200000.00");
 
     // Every month exactly as stated: interest on last month's balance, then the payment and
     // the interest added to it in that order.
@@ -165,10 +163,10 @@ TEST(SinkfundkitPayout, AccumulatesTheTargetOfItsPayment) {
 }
 
 TEST(SinkfundkitPayout, PaymentForZeroInterestReachesTheTarget) {
-    const double P = ck_test::call(amount(), 200000.0, 0.0, 240);
+    const double P = ck_test::Call(Amount(), 200000.0, 0.0, 240);
     Schedule s;
-    ck_test::call(payout(), 0.0, 240, P, s.interest, s.total);
-    EXPECT_EQ(cents(s.total[240]), "200000.00");
+    ck_test::Call(Payout(), 0.0, 240, P, s.interest, s.total);
+    EXPECT_EQ(Cents(s.total[240]), "200000.00");
     // 240 roundings of at most half an ulp of 200000 (2^-36) each.
     EXPECT_NEAR(s.total[240], 200000.0, 240 * std::ldexp(1.0, -36));
 }
@@ -176,7 +174,7 @@ TEST(SinkfundkitPayout, PaymentForZeroInterestReachesTheTarget) {
 TEST(SinkfundkitPayout, WithoutInterestTheBalanceIsPaymentsTimesMonths) {
     const double P = 202.25;  // exact in binary: every balance is exact too
     Schedule s;
-    ck_test::call(payout(), 0.0, 240, P, s.interest, s.total);
+    ck_test::Call(Payout(), 0.0, 240, P, s.interest, s.total);
     for (int m = 1; m <= 240; ++m) {
         ASSERT_EQ(s.interest[m], 0.0) << "month " << m;
         ASSERT_EQ(s.total[m], m * P) << "month " << m;
@@ -190,7 +188,7 @@ TEST(SinkfundkitPayout, WritesOnlyMonthsZeroToN) {
     };
     for (const Case c : {Case{5, 6}, Case{1, 2}, Case{0, 1}, Case{-4, 1}}) {
         Schedule s;
-        ck_test::call(payout(), 0.01, c.n, 100.0, s.interest, s.total);
+        ck_test::Call(Payout(), 0.01, c.n, 100.0, s.interest, s.total);
         EXPECT_EQ(s.total[0], 0.0) << "n = " << c.n;
         EXPECT_EQ(s.interest[0], Schedule::UNTOUCHED) << "n = " << c.n;
         for (int m = 1; m < c.first_untouched; ++m) {
@@ -206,9 +204,9 @@ TEST(SinkfundkitPayout, WritesOnlyMonthsZeroToN) {
 
 TEST(SinkfundkitPayout1, TakesItsThreeArgumentsAndReturns) {
     // Kept for macros that declare it: on 32-bit Windows the call must remove its 20 bytes of
-    // arguments (checked by ck_test::call), and nothing may be printed.
+    // arguments (checked by ck_test::Call), and nothing may be printed.
     testing::internal::CaptureStdout();
-    ck_test::call(payout1(), 0.01, 240, 202.17);
-    ck_test::call(payout1(), inf, -1, std::nan(""));
+    ck_test::Call(Payout1(), 0.01, 240, 202.17);
+    ck_test::Call(Payout1(), INF, -1, std::nan(""));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -8,27 +8,25 @@
 #include "library.h"
 #include "series.h"
 #include "series_support.h"
+#include "stagedsumkit/stagedsumkit.h"
 
 namespace {
 
-using series_test::bits;
-using series_test::Guarded;
+using ck_test::Bits_Of;
+using ck_test::Guarded;
 
-using Staged = double(CK_CALL*)(const double*, const double*, double*, std::int32_t);
+using Staged_Routine = decltype(&::C_Vector_Main);
 
-Staged staged() {
-    static const ck_test::Library library("stagedsumkit");
-    return library.routine<Staged>("C_Vector_Main");
-}
+Staged_Routine Staged() { return ck_test::Export<Staged_Routine>("stagedsumkit", "C_Vector_Main"); }
 
 // One work buffer holds 100 elements: counts below, at and around one and several buffers.
-const std::int32_t kCounts[] = {1, 2, 7, 99, 100, 101, 150, 199, 200, 201, 1000, 1001, 123457};
+const std::int32_t COUNTS[] = {1, 2, 7, 99, 100, 101, 150, 199, 200, 201, 1000, 1001, 123457};
 
 TEST(Stagedsumkit, DemonstrationSeries) {
     const double a[] = {1.0, 2.0, 3.0, 4.0};
     const double b[] = {5.0, 6.0, 7.0, 8.0};
     double c[5] = {0.0, 0.0, 0.0, 0.0, -1.0};
-    EXPECT_EQ(ck_test::call(staged(), a, b, c, 4), 9.0);
+    EXPECT_EQ(ck_test::Call(Staged(), a, b, c, 4), 9.0);
     EXPECT_EQ(c[0], 6.0);
     EXPECT_EQ(c[1], 8.0);
     EXPECT_EQ(c[2], 10.0);
@@ -40,26 +38,27 @@ TEST(Stagedsumkit, DemonstrationSeries) {
 // the whole series, however many buffers the count takes; nothing at index n or beyond is
 // read or written.
 TEST(Stagedsumkit, SameBitsAsTheUnbufferedDefinition) {
-    for (std::int32_t n : kCounts) {
-        const std::vector<double> x = series_test::mixed_values(n, 11);
-        const std::vector<double> y = series_test::mixed_values(n, 12);
+    for (std::int32_t n : COUNTS) {
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 11);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 12);
         Guarded<double> a(n), b(n), c(n);
         a.assign(x);
         b.assign(y);
-        const double mean = ck_test::call(staged(), a.data(), b.data(), c.data(), n);
+        const double mean = ck_test::Call(Staged(), a.data(), b.data(), c.data(), n);
 
-        std::vector<double> sums(n);
+        ck_test::Doubles sums(n);
         for (std::int32_t i = 0; i < n; ++i) sums[i] = x[i] + y[i];
         for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bits(c[i]), bits(sums[i])) << "n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(c[i]), Bits_Of(sums[i])) << "n = " << n << ", i = " << i;
         }
-        EXPECT_EQ(bits(mean), bits(series_test::mean_in_order(sums))) << "n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(ck_test::Mean_In_Order(sums))) << "n = " << n;
         // What a caller computes afterwards from the series handed back.
-        EXPECT_EQ(bits(mean), bits(cellkits::Calculate_Vector_Average(c.data(), n))) << "n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(cellkits::Calculate_Vector_Average(c.data(), n)))
+            << "n = " << n;
         // The inputs are only read.
         for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bits(a[i]), bits(x[i]));
-            ASSERT_EQ(bits(b[i]), bits(y[i]));
+            ASSERT_EQ(Bits_Of(a[i]), Bits_Of(x[i]));
+            ASSERT_EQ(Bits_Of(b[i]), Bits_Of(y[i]));
         }
     }
 }
@@ -68,8 +67,8 @@ TEST(Stagedsumkit, SameBitsAsTheUnbufferedDefinition) {
 // adding the buffer totals gives other bits on these data, so a restart would show.
 TEST(Stagedsumkit, RunningSumCarriesAcrossBuffers) {
     const std::int32_t n = 1000;
-    const std::vector<double> x = series_test::mixed_values(n, 13);
-    const std::vector<double> zero(n, 0.0);
+    const ck_test::Doubles x = ck_test::Mixed_Values(n, 13);
+    const ck_test::Doubles zero(n, 0.0);
     double total_of_totals = 0.0;
     for (std::int32_t start = 0; start < n; start += 100) {
         double block = 0.0;
@@ -77,20 +76,21 @@ TEST(Stagedsumkit, RunningSumCarriesAcrossBuffers) {
         total_of_totals = total_of_totals + block;
     }
     const double restarted = total_of_totals / n;
-    const double expected = series_test::mean_in_order(x);
-    ASSERT_NE(bits(restarted), bits(expected));
+    const double expected = ck_test::Mean_In_Order(x);
+    ASSERT_NE(Bits_Of(restarted), Bits_Of(expected));
 
-    std::vector<double> c(n);
-    EXPECT_EQ(bits(ck_test::call(staged(), x.data(), zero.data(), c.data(), n)), bits(expected));
+    ck_test::Doubles c(n);
+    EXPECT_EQ(Bits_Of(ck_test::Call(Staged(), x.data(), zero.data(), c.data(), n)),
+              Bits_Of(expected));
 }
 
 // Both inputs of a buffer are copied in before its sums are copied out, so c may be the
 // storage of a or of b, or all three may be one series.
 TEST(Stagedsumkit, SumIntoOneOfItsInputs) {
-    for (std::int32_t n : kCounts) {
-        const std::vector<double> x = series_test::mixed_values(n, 14);
-        const std::vector<double> y = series_test::mixed_values(n, 15);
-        std::vector<double> sums(n), doubled(n);
+    for (std::int32_t n : COUNTS) {
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 14);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 15);
+        ck_test::Doubles sums(n), doubled(n);
         for (std::int32_t i = 0; i < n; ++i) {
             sums[i] = x[i] + y[i];
             doubled[i] = x[i] + x[i];
@@ -99,28 +99,28 @@ TEST(Stagedsumkit, SumIntoOneOfItsInputs) {
 
         a.assign(x);
         b.assign(y);
-        double mean = ck_test::call(staged(), a.data(), b.data(), a.data(), n);  // c is a
+        double mean = ck_test::Call(Staged(), a.data(), b.data(), a.data(), n);  // c is a
         for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bits(a[i]), bits(sums[i])) << "c is a, n = " << n << ", i = " << i;
-            ASSERT_EQ(bits(b[i]), bits(y[i])) << "c is a, n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(a[i]), Bits_Of(sums[i])) << "c is a, n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(b[i]), Bits_Of(y[i])) << "c is a, n = " << n << ", i = " << i;
         }
-        EXPECT_EQ(bits(mean), bits(series_test::mean_in_order(sums))) << "c is a, n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(ck_test::Mean_In_Order(sums))) << "c is a, n = " << n;
 
         a.assign(x);
         b.assign(y);
-        mean = ck_test::call(staged(), a.data(), b.data(), b.data(), n);  // c is b
+        mean = ck_test::Call(Staged(), a.data(), b.data(), b.data(), n);  // c is b
         for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bits(b[i]), bits(sums[i])) << "c is b, n = " << n << ", i = " << i;
-            ASSERT_EQ(bits(a[i]), bits(x[i])) << "c is b, n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(b[i]), Bits_Of(sums[i])) << "c is b, n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(a[i]), Bits_Of(x[i])) << "c is b, n = " << n << ", i = " << i;
         }
-        EXPECT_EQ(bits(mean), bits(series_test::mean_in_order(sums))) << "c is b, n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(ck_test::Mean_In_Order(sums))) << "c is b, n = " << n;
 
         a.assign(x);
-        mean = ck_test::call(staged(), a.data(), a.data(), a.data(), n);  // all one series
+        mean = ck_test::Call(Staged(), a.data(), a.data(), a.data(), n);  // all one series
         for (std::int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(bits(a[i]), bits(doubled[i])) << "all one, n = " << n << ", i = " << i;
+            ASSERT_EQ(Bits_Of(a[i]), Bits_Of(doubled[i])) << "all one, n = " << n << ", i = " << i;
         }
-        EXPECT_EQ(bits(mean), bits(series_test::mean_in_order(doubled))) << "all one, n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(ck_test::Mean_In_Order(doubled))) << "all one, n = " << n;
     }
 }
 
@@ -130,9 +130,9 @@ TEST(Stagedsumkit, NoCountTouchesNothingAndHasNoMean) {
     Guarded<double> none(0);
     const double plain = cellkits::Calculate_Vector_Average(none.data(), 0);
     for (std::int32_t n : {0, -1, -101, std::numeric_limits<std::int32_t>::min()}) {
-        const double mean = ck_test::call(staged(), none.data(), none.data(), none.data(), n);
-        EXPECT_TRUE(series_test::is_quiet_nan(mean)) << "n = " << n;
-        EXPECT_EQ(bits(mean), bits(plain)) << "n = " << n;
+        const double mean = ck_test::Call(Staged(), none.data(), none.data(), none.data(), n);
+        EXPECT_TRUE(ck_test::Is_Quiet_Nan(mean)) << "n = " << n;
+        EXPECT_EQ(Bits_Of(mean), Bits_Of(plain)) << "n = " << n;
     }
 }
 

@@ -1,7 +1,7 @@
 // enthalpykit: molar enthalpy change (kJ/mol) of liquid and vapour water and ethanol between
 // 25.0 °C and T, for spreadsheet macros.
 
-#include "cellkits_export.h"
+#include "enthalpykit.h"
 #include "enthalpy.h"
 
 using cellkits::Enthalpy_Change;

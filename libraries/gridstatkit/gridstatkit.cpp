@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cellkits_export.h"
+#include "gridstatkit.h"
 #include "matrix.h"
 
 CK_API void CK_CALL Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cellkits_export.h"
+#include "mixsumkit.h"
 #include "series.h"
 
 CK_API void CK_CALL Calculations_with_Columns(const std::int32_t* k, const double* x,

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cellkits_export.h"
+#include "rangestatkit.h"
 #include "series.h"
 
 CK_API void CK_CALL Compute_ADD_Column(const double* a, const double* b, double* c,

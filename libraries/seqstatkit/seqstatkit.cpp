@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cellkits_export.h"
+#include "seqstatkit.h"
 #include "series.h"
 
 CK_API void CK_CALL Calculate_Vector_Sum(const double* a, const double* b, double* c,

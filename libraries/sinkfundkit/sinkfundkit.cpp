@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "annuity.h"
-#include "cellkits_export.h"
+#include "sinkfundkit.h"
 
 CK_API double CK_CALL Annuity_Amount(double FV, double i, std::int32_t n) {
     return cellkits::Annuity_Amount(FV, i, n);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "cellkits_export.h"
 #include "series.h"
+#include "stagedsumkit.h"
 
 CK_API double CK_CALL C_Vector_Main(const double* a, const double* b, double* c, std::int32_t n) {
     return cellkits::C_Vector_Main(a, b, c, n);

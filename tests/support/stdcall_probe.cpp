@@ -1,16 +1,16 @@
 // The stack probe of boundary_call.h, for 32-bit Windows (cdecl, so the probe itself
 // never disturbs what it measures).
 //
-// double ck_stdcall_probe(const void* routine, const void* args, unsigned arg_bytes,
+// double Stdcall_Probe(const void* routine, const void* args, unsigned arg_bytes,
 //                         int returns_double, int32_t* moved)
 
 #if defined(_WIN32) && !defined(_WIN64)
 
 asm(R"(
     .text
-    .globl  _ck_stdcall_probe
-    .def    _ck_stdcall_probe; .scl 2; .type 32; .endef
-_ck_stdcall_probe:
+    .globl  _Stdcall_Probe
+    .def    _Stdcall_Probe; .scl 2; .type 32; .endef
+_Stdcall_Probe:
     pushl   %ebp
     movl    %esp, %ebp
     pushl   %esi

@@ -1,4 +1,4 @@
-// Test helpers for the matrix routines: spreadsheet arrays with guard cells, random systems,
+// Test helpers for the matrix routines: spreadsheet arrays with GUARD cells, random systems,
 // and the elimination written out plainly, one element at a time in the order it is defined,
 // as the reference every faster path must match bit for bit.
 #ifndef CELLKITS_TESTS_MATRIX_SUPPORT_H
@@ -12,63 +12,54 @@
 #include <utility>
 #include <vector>
 
+#include "bits.h"
+#include "counted.h"
+
 namespace ck_test {
 
-inline std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-inline double from_bits(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-
-// A caller's array dimensioned (0 To R, 0 To C) as VBA lays it out, with guard cells before and
+// A caller's array dimensioned (0 To R, 0 To C) as VBA lays it out, with GUARD cells before and
 // after, every cell that is not part of the R × C block holding a recognisable signalling-NaN
 // pattern. at(i, j) is element (i, j) of the block; block() is what the routine is passed.
 class Sheet {
 public:
-    static constexpr std::uint64_t guard = 0x7ff4deadbeef0001ull;
-    static constexpr std::ptrdiff_t margin = 8;
+    static constexpr std::uint64_t GUARD = 0x7ff4deadbeef0001ull;
+    static constexpr std::ptrdiff_t MARGIN = 8;
 
     Sheet(std::int32_t rows, std::int32_t columns)
         : R(rows),
           C(columns),
-          cells_(static_cast<std::size_t>(2 * margin + (R + 1) * std::ptrdiff_t(C)),
-                 from_bits(guard)) {}
+          cells_(static_cast<std::int32_t>(2 * MARGIN + (R + 1) * std::ptrdiff_t(C)),
+                 From_Bits(GUARD)) {}
 
-    double* block() { return cells_.data() + margin; }
-    double& at(std::int32_t i, std::int32_t j) { return block()[i + std::ptrdiff_t(j) * (R + 1)]; }
-    double at(std::int32_t i, std::int32_t j) const {
-        return cells_[margin + i + std::ptrdiff_t(j) * (R + 1)];
+    double* Block() { return cells_.data() + MARGIN; }
+    double& At(std::int32_t i, std::int32_t j) { return Block()[i + std::ptrdiff_t(j) * (R + 1)]; }
+    double At(std::int32_t i, std::int32_t j) const {
+        return cells_[MARGIN + i + std::ptrdiff_t(j) * (R + 1)];
     }
 
     // Row-major copy of the R × C block.
-    std::vector<double> rows() const {
+    std::vector<double> Rows() const {
         std::vector<double> out;
         for (std::int32_t i = 0; i < R; ++i)
-            for (std::int32_t j = 0; j < C; ++j) out.push_back(at(i, j));
+            for (std::int32_t j = 0; j < C; ++j) out.push_back(At(i, j));
         return out;
     }
 
-    // Number of cells outside the block that no longer hold the guard pattern.
-    int damaged_guards() const {
+    // Number of cells outside the block that no longer hold the GUARD pattern.
+    int Damaged_Guards() const {
         int damaged = 0;
         for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(cells_.size()); ++k) {
-            const std::ptrdiff_t offset = k - margin;
+            const std::ptrdiff_t offset = k - MARGIN;
             const bool in_block =
                 offset >= 0 && offset < (R + 1) * std::ptrdiff_t(C) && offset % (R + 1) != R;
-            if (!in_block && bits(cells_[k]) != guard) ++damaged;
+            if (!in_block && Bits_Of(cells_[k]) != GUARD) ++damaged;
         }
         return damaged;
     }
 
-    std::vector<std::uint64_t> all_bits() const {
+    std::vector<std::uint64_t> All_Bits() const {
         std::vector<std::uint64_t> out;
-        for (double x : cells_) out.push_back(bits(x));
+        for (double x : cells_) out.push_back(Bits_Of(x));
         return out;
     }
 
@@ -76,14 +67,24 @@ public:
     const std::int32_t C;
 
 private:
-    std::vector<double> cells_;
+    Doubles cells_;
 };
+
+// A sheet holding `rows` (R × C values, row-major) in its block.
+inline Sheet Sheet_Of(std::int32_t R, std::int32_t C, const std::vector<double>& rows) {
+    Sheet sheet(R, C);
+    for (std::int32_t i = 0; i < R; ++i)
+        for (std::int32_t j = 0; j < C; ++j)
+            sheet.At(i, j) = rows[static_cast<std::size_t>(i) * static_cast<std::size_t>(C) +
+                                  static_cast<std::size_t>(j)];
+    return sheet;
+}
 
 // Gauss-Jordan elimination of N rows of N + 1 columns, row-major with row length L: for each
 // column the diagonal pivot, or the first non-zero one below exchanged in; the pivot row divided
 // by its pivot; every other row k reduced by W[k][j] − f·W[i][j]. No pivot at all: column N of
 // every row becomes a quiet NaN and the elimination stops.
-inline void reference_elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
+inline void Reference_Elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
     auto w = [&](std::ptrdiff_t r, std::ptrdiff_t c) -> double& { return W[r * L + c]; };
     for (std::int32_t i = 0; i < N; ++i) {
         if (w(i, i) == 0.0) {
@@ -108,20 +109,22 @@ inline void reference_elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
 
 // A well-conditioned system: a random matrix made diagonally dominant, and b = A·x for a random
 // x, as N rows of N + 1 values (row-major).
-inline std::vector<double> random_system(std::int32_t N, std::mt19937_64& rng) {
+inline std::vector<double> Random_System(std::int32_t N, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(static_cast<std::size_t>(N) * (N + 1));
-    std::vector<double> x(N);
+    const std::size_t rows = static_cast<std::size_t>(N);
+    const std::size_t columns = rows + 1;
+    std::vector<double> a(rows * columns);
+    std::vector<double> x(rows);
     for (double& v : x) v = 10.0 * u(rng);
     for (std::int32_t i = 0; i < N; ++i) {
         double b = 0.0;
         for (std::int32_t j = 0; j < N; ++j) {
             double v = u(rng);
             if (i == j) v += v < 0 ? -double(N) : double(N);
-            a[i * std::size_t(N + 1) + j] = v;
-            b += v * x[j];
+            a[static_cast<std::size_t>(i) * columns + static_cast<std::size_t>(j)] = v;
+            b += v * x[static_cast<std::size_t>(j)];
         }
-        a[i * std::size_t(N + 1) + N] = b;
+        a[static_cast<std::size_t>(i) * columns + rows] = b;
     }
     return a;
 }

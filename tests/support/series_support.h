@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bits.h"
+#include "counted.h"
+
 #if defined(_WIN32)
 #  ifndef NOMINMAX
 #    define NOMINMAX
@@ -21,27 +24,16 @@
 #  include <unistd.h>
 #endif
 
-namespace series_test {
-
-inline std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-// A quiet NaN has the top bit of its significand set.
-inline bool is_quiet_nan(double x) {
-    return std::isnan(x) && (bits(x) & (std::uint64_t{1} << 51)) != 0;
-}
+namespace ck_test {
 
 // n elements of T placed so that element n is the first element of a page that may be neither
 // read nor written: any access at index n or beyond faults and ends the test program.
 template <class T>
 class Guarded {
 public:
-    explicit Guarded(std::size_t n) : n_(n) {
-        const std::size_t page = page_size();
-        const std::size_t used = (n * sizeof(T) + page - 1) / page * page;
+    explicit Guarded(std::int32_t n) : n_(static_cast<std::size_t>(n)) {
+        const std::size_t page = Page_Size();
+        const std::size_t used = (n_ * sizeof(T) + page - 1) / page * page;
         bytes_ = used + page;
 #if defined(_WIN32)
         base_ = static_cast<unsigned char*>(
@@ -69,16 +61,16 @@ public:
     Guarded& operator=(const Guarded&) = delete;
 
     T* data() { return data_; }
-    T& operator[](std::size_t i) { return data_[i]; }
+    T& operator[](std::ptrdiff_t i) { return data_[i]; }
     std::size_t size() const { return n_; }
 
     void assign(const std::vector<T>& values) {
         for (std::size_t i = 0; i < n_; ++i) data_[i] = values[i];
     }
-    std::vector<T> values() const { return std::vector<T>(data_, data_ + n_); }
+    std::vector<T> Values() const { return std::vector<T>(data_, data_ + n_); }
 
 private:
-    static std::size_t page_size() {
+    static std::size_t Page_Size() {
 #if defined(_WIN32)
         SYSTEM_INFO info;
         GetSystemInfo(&info);
@@ -97,8 +89,8 @@ private:
 // Deterministic doubles of both signs spread over 2^-20 … 2^20, with full 53-bit significands:
 // sums of them round at almost every step, so any change in the order of the additions shows
 // in the last bits.
-inline std::vector<double> mixed_values(std::size_t n, std::uint64_t seed) {
-    std::vector<double> v(n);
+inline Doubles Mixed_Values(std::int32_t n, std::uint64_t seed) {
+    Doubles v(n);
     std::uint64_t r = seed * 0x9E3779B97F4A7C15u + 1;
     for (auto& x : v) {
         r = r * 6364136223846793005u + 1442695040888963407u;
@@ -110,7 +102,7 @@ inline std::vector<double> mixed_values(std::size_t n, std::uint64_t seed) {
 }
 
 // The mean as defined: s = 0.0, s = s + x[i] for i = 0 … n − 1 in increasing order, s / n.
-inline double mean_in_order(const std::vector<double>& x) {
+inline double Mean_In_Order(const std::vector<double>& x) {
     double s = 0.0;
     for (double e : x) s = s + e;
     return s / static_cast<double>(x.size());
@@ -118,12 +110,12 @@ inline double mean_in_order(const std::vector<double>& x) {
 
 // The same additions regrouped into four interleaved partial sums, as a vectorised loop would
 // do them: used only to show that the data tell the two orders apart.
-inline double mean_in_four_lanes(const std::vector<double>& x) {
+inline double Mean_In_Four_Lanes(const std::vector<double>& x) {
     double lane[4] = {0.0, 0.0, 0.0, 0.0};
     for (std::size_t i = 0; i < x.size(); ++i) lane[i % 4] = lane[i % 4] + x[i];
     return ((lane[0] + lane[1]) + (lane[2] + lane[3])) / static_cast<double>(x.size());
 }
 
-}  // namespace series_test
+}  // namespace ck_test
 
 #endif

@@ -1,0 +1,15 @@
+/* seqstatkit: element-wise sum of two series and the mean of a series, under vector names.
+ *
+ * The exports of seqstatkit, as a macro's Declare or a C caller binds them; their names are listed
+ * in exports.txt beside this file. */
+#ifndef CELLKITS_SEQSTATKIT_H
+#define CELLKITS_SEQSTATKIT_H
+
+#include <stdint.h>
+
+#include "cellkits_export.h"
+
+CK_API void CK_CALL Calculate_Vector_Sum(const double* a, const double* b, double* c, int32_t n);
+CK_API double CK_CALL Calculate_Vector_Average(const double* x, int32_t n);
+
+#endif /* CELLKITS_SEQSTATKIT_H */

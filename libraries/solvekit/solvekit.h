@@ -1,0 +1,14 @@
+/* solvekit: the linear system in a worksheet array, solved in place.
+ *
+ * The exports of solvekit, as a macro's Declare or a C caller binds them; their names are listed
+ * in exports.txt beside this file. */
+#ifndef CELLKITS_SOLVEKIT_H
+#define CELLKITS_SOLVEKIT_H
+
+#include <stdint.h>
+
+#include "cellkits_export.h"
+
+CK_API void CK_CALL GJ_Elimination_Main(double* M, int32_t R, int32_t C);
+
+#endif /* CELLKITS_SOLVEKIT_H */
