@@ -25,6 +25,7 @@
 
 #include "power.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -485,7 +486,7 @@ bool Exact_Midpoint(double x, double y, double* value) {
 template <int W>
 struct Fixed {
     bool negative = false;
-    uint32_t limb[W] = {};
+    uint32_t limb[static_cast<std::size_t>(W)] = {};
 };
 
 template <int W>
@@ -539,7 +540,7 @@ Fixed<W> Negate(Fixed<W> a) {
 // The truncated product; both magnitudes below 2^31.
 template <int W>
 Fixed<W> Multiply(const Fixed<W>& a, const Fixed<W>& b) {
-    uint32_t product[2 * W] = {};
+    uint32_t product[static_cast<std::size_t>(2 * W)] = {};
     for (int i = 0; i < W; ++i) {
         if (a.limb[i] == 0) continue;
         uint64_t carry = 0;
@@ -634,7 +635,7 @@ Fixed<W> Multiply_Double(const Fixed<W>& a, double d) {
         exponent = biased - 1075;
     }
     const uint32_t m_limb[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
-    uint32_t product[W + 2] = {};
+    uint32_t product[static_cast<std::size_t>(W + 2)] = {};
     for (int i = 0; i < W; ++i) {
         uint64_t carry = 0;
         for (int j = 0; j < 2; ++j) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,21 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "bits.h"
 #include "power.h"
 
 namespace {
 
-std::uint64_t Bits_Of(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using ck_test::Bits_Of;
 
-double Double_Of(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+double Double_Of(std::uint64_t b) { return ck_test::From_Bits(b); }
 
 constexpr std::uint64_t QUIET_NAN = 0x7FF8000000000000ULL;
 constexpr std::uint64_t SIGNALLING_NAN = 0x7FF4000000000000ULL;
@@ -238,7 +232,8 @@ void Hard_Squares(std::vector<Case>& out, int count) {
     for (int attempt = 0; found < count && attempt < 100000; ++attempt) {
         // d ≡ 1 (mod 8): a few tiny (x² then lies 2^-50 ulp and closer to the midpoint), the
         // others up to 2^24 (2^-27 ulp and closer).
-        const std::uint64_t d = attempt < 4 ? 1 + 8 * attempt : 1 + 8 * (random() % (1 << 21));
+        const std::uint64_t d = attempt < 4 ? 1 + 8 * static_cast<std::uint64_t>(attempt)
+                                            : 1 + 8 * (random() % (1 << 21));
         for (int b : {51, 52}) {
             // Square roots of d modulo 2^b by Hensel lifting from 1 modulo 8.
             std::vector<std::uint64_t> roots = {1, 3, 5, 7};
@@ -305,7 +300,7 @@ void Hard_Random(std::vector<Case>& out, const char* range, Draw draw, long samp
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.h != b.h ? a.h > b.h : Bits_Of(a.x) < Bits_Of(b.x);
     });
-    for (int k = 0; k < keep && k < static_cast<int>(found.size()); ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(keep) && k < found.size(); ++k) {
         char note[160];
         std::snprintf(note, sizeof note, "hard %s, 2^-%.1f ulp from a midpoint", range, found[k].h);
         out.push_back({found[k].x, found[k].y, note});

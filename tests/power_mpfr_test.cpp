@@ -25,21 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "bits.h"
 #include "power.h"
 
 namespace {
 
-std::uint64_t Bits_Of(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using ck_test::Bits_Of;
 
-double Double_Of(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+double Double_Of(std::uint64_t b) { return ck_test::From_Bits(b); }
 
 // The correctly rounded x^y by MPFR (subnormals rounded once, by mpfr_subnormalize).
 double Reference(double x, double y) {
@@ -183,13 +176,15 @@ void Print(const Tally& t, std::uint64_t seed) {
     for (int s = 0; s < SETS; ++s) {
         std::printf("  %-40s %11ld pairs %6ld misrounded, %8.5f %% by the accurate path\n",
                     SET_NAMES[s], t.calls[s], t.wrong[s],
-                    t.calls[s] ? 100.0 * t.accurate[s] / t.calls[s] : 0.0);
+                    t.calls[s] ? 100.0 * static_cast<double>(t.accurate[s]) /
+                                     static_cast<double>(t.calls[s])
+                               : 0.0);
         calls += t.calls[s];
         wrong += t.wrong[s];
         accurate += t.accurate[s];
     }
     std::printf("%ld pairs, %ld misrounded, %.5f %% by the accurate path\n", calls, wrong,
-                calls ? 100.0 * accurate / calls : 0.0);
+                calls ? 100.0 * static_cast<double>(accurate) / static_cast<double>(calls) : 0.0);
     if (!t.first_wrong.empty()) std::printf("first misrounded: %s\n", t.first_wrong.c_str());
 }
 

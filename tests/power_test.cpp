@@ -12,12 +12,11 @@
 
 #include "power.h"
 
+#include "bits.h"
+#include "x87_precision.h"
+
 #if defined(_WIN32)
-#  include <float.h>
 #  include <windows.h>
-#elif defined(__x86_64__) || defined(__i386__)
-#  include <fpu_control.h>
-#  define CK_TEST_LINUX_X87 1
 #endif
 
 namespace {
@@ -30,17 +29,9 @@ const Power_Case CASES[] = {
 #include "power_cases.inc"
 };
 
-std::uint64_t Bits_Of(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
+using ck_test::Bits_Of;
 
-double Double_Of(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+double Double_Of(std::uint64_t b) { return ck_test::From_Bits(b); }
 
 bool Is_Nan_Bits(std::uint64_t b) { return (b & 0x7FFFFFFFFFFFFFFFULL) > 0x7FF0000000000000ULL; }
 
@@ -66,39 +57,6 @@ int Failures(std::string* first) {
     return failures;
 }
 
-// Sets the x87 precision control for the lifetime of the object where the target has one.
-class X87_Precision {
-public:
-    explicit X87_Precision(int bits) {
-#if defined(_WIN32)
-        saved_ = _controlfp(0, 0);
-        _controlfp(bits == 64 ? _PC_64 : _PC_53, _MCW_PC);
-#elif defined(CK_TEST_LINUX_X87)
-        _FPU_GETCW(saved_);
-        fpu_control_t word = (saved_ & ~_FPU_EXTENDED) | (bits == 64 ? _FPU_EXTENDED : _FPU_DOUBLE);
-        _FPU_SETCW(word);
-#else
-        (void)bits;
-#endif
-    }
-    ~X87_Precision() {
-#if defined(_WIN32)
-        _controlfp(saved_, _MCW_PC);
-#elif defined(CK_TEST_LINUX_X87)
-        _FPU_SETCW(saved_);
-#endif
-    }
-    X87_Precision(const X87_Precision&) = delete;
-    X87_Precision& operator=(const X87_Precision&) = delete;
-
-private:
-#if defined(_WIN32)
-    unsigned int saved_ = 0;
-#elif defined(CK_TEST_LINUX_X87)
-    fpu_control_t saved_ = 0;
-#endif
-};
-
 }  // namespace
 
 TEST(Power, TableHoldsEveryClass) {
@@ -113,13 +71,19 @@ TEST(Power, EveryCaseOfTheTable) {
 }
 
 TEST(Power, EveryCaseAt53BitX87Precision) {
-    X87_Precision precision(53);
+    ck_test::X87_Precision precision(53);
+    if (ck_test::X87_Precision::Current() != 0) {
+        ASSERT_EQ(ck_test::X87_Precision::Current(), 53);
+    }
     std::string first;
     EXPECT_EQ(Failures(&first), 0) << first;
 }
 
 TEST(Power, EveryCaseAt64BitX87Precision) {
-    X87_Precision precision(64);
+    ck_test::X87_Precision precision(64);
+    if (ck_test::X87_Precision::Current() != 0) {
+        ASSERT_EQ(ck_test::X87_Precision::Current(), 64);
+    }
     std::string first;
     EXPECT_EQ(Failures(&first), 0) << first;
 }
