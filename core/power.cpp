@@ -12,10 +12,10 @@
 //   1. log x = e·ln2 − log(invc) + log1p(r), x = 2^e·z, z in [0.7057, 1.4114), invc a 9-bit
 //      approximation of 1/z from a 256-entry table and r = z·invc − 1 exactly a double,
 //      |r| ≤ 2^-8.43, summed as a double-double L with relative error below 2^-75.9.
-//   2. T = y·L, a double-double with relative error 2^-103 more.
-//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.52, as a double-double R with relative error
-//      below 2^-71.0.
-//   4. Rounding test: when the two ends of R·(1 ± (2^-70 + |T|·2^-75)) round to the same
+//   2. T = y·L, a double-double, its relative error now below 2^-75.4.
+//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, as a double-double R with relative error
+//      below 2^-70.9.
+//   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded. Else, or when x^y may be subnormal:
 //   5. exact midpoints (the only results no approximation can round: x^y exactly halfway
 //      between two doubles) are found from the structure of x and y and rounded exactly;
@@ -149,28 +149,33 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // |log x| ≥ 0.34 and the errors of e·LN2_LO, LN2 and LOGC_LO are below 2^-94·|log x|. So
 // |L − log x| ≤ 2^-75.9·|log x|.
 //
-// PRODUCT. T = y·L: y·L.hi exact (Dekker), y·L.lo and one sum rounded: relative 2^-103.
+// L is left as the unevaluated pair (a4.hi, lo), |lo| ≤ 2^-26.2·|log x|.
+//
+// PRODUCT. T = y·L = T.hi + T.lo, unnormalised: T.hi = fl(y·a4.hi), T.lo = its Dekker error
+// plus y·lo, the product and the sum rounded (each below 2^-79.2·|T|; |T.lo| ≤ 2^-26.2·|T|).
 //
 // EXPONENTIAL. k = nearest integer to T·256/ln2 (within 0.5 + 2^-34), j = k mod 256, K = k div
 // 256, r' = T − k·ln2/256 with ln2/256 = LN2_N_HI + LN2_N_LO (HI of 34 bits, so k·LN2_N_HI is
-// exact, and T.hi − k·LN2_N_HI is exact by Sterbenz): |r'| ≤ 2^-9.52, and rounding k·LN2_N_LO,
-// its difference with T.lo and the representation of ln2/256 err by at most 2^-77.4. Then
-//   exp r' = 1 + rh + [rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh)] + τ',   |τ'| ≤ 2^-79,
-// the bracket (≤ 2^-20.05) in double: 3 roundings of the polynomial part, 2^-71.47, and its sum
-// 2^-73.05. With 2^(j/256) = th + tl (|error| ≤ 2^-106), R = th + th·P.hi (exact, Dekker and
-// Fast2Sum) + the small rest (2^-102). Relative error of R: below 2^-71.0.
+// exact, and T.hi − k·LN2_N_HI is exact by Sterbenz): |r'| ≤ 2^-9.51; rounding k·LN2_N_LO and
+// the representation of ln2/256 err by at most 2^-78, the difference with T.lo by 2^-79.2·|T|
+// + 2^-78.4. So |T − y·log x| and these together stay below 2^-75.4·|T| + 2^-77.2. r' is
+// rh + rl exactly (Two_Sum), and
+//   exp r' = 1 + rh + s + τ',  s = rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh),  |τ'| ≤ 2^-79,
+// s (≤ 2^-20.05) in double: the polynomial part with 2 roundings of 2^-53 that matter (rh² and
+// the final sum; rh²/2 is exact, the rest is 2^-9 of it), 2^-72.05, and s's own sum 2^-73.05.
+// With 2^(j/256) = th + tl (|error| ≤ 2^-106; th split in the table), R = th + th·rh (exact:
+// Dekker and Fast2Sum) + th·s (rounded: 2^-73.05 of R) + tl·(1 + rh) + the small rest
+// (2^-100). Relative error of R against exp(T): below 2^-71.0 + 2^-77.2 < 2^-70.9.
 //
-// ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-71.0 + |T|·2^-75.9·(1 + 2^-20),
-// so bound = EPS_EXP + |T.hi|·EPS_LOG with the stated values doubled, covers η with room for
-// the roundings of the test itself (each below 2^-50 of the bound). With a and b the doubles
+// ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
+// the bound 2^-69.5 + |T.hi|·2^-74.5 (Fast_Bound) is 1.9 times that or more, room for the
+// roundings of the test itself (each below 2^-50 of the bound). With a and b the doubles
 // nearest R.hi + (R.lo ∓ bound·R.hi), a ≤ x^y/2^K ≤ b, and rounding is monotonic: when a = b
 // it is the correctly rounded x^y/2^K, and a·2^K is exact while the result is normal (K ≥
-// −1021; R ≥ 0.998). It settles all but about 2^-14 of the calls with |T| near 100; it fails
+// −1021; R ≥ 0.998). It settles all but about 2^-13 of the calls with |T| near 100; it fails
 // on exact midpoints by construction (they go to the accurate path); an exact double result
-// passes, being half an ulp from every rounding boundary.
-
-constexpr double EPS_EXP = 0x1p-70;
-constexpr double EPS_LOG = 0x1p-75;
+// passes, being half an ulp from every rounding boundary. power_mpfr_test measures the largest
+// error against MPFR as a fraction of the bound.
 
 // Taylor coefficients of log1p from r⁴ on and of exp from r² on.
 constexpr double LOG_C4 = -0.25;
@@ -209,8 +214,9 @@ Reduced_Base Reduce_Base(double x) {
     return {e, bucket, Double_Of(iz)};
 }
 
-// log x as a double-double with relative error below 2^-75.9 (see above).
-Double_Double Fast_Log(const Reduced_Base& base) {
+// log x as hi + lo, |lo| ≤ 2^-26.2·|log x|, with relative error below 2^-75.9 (see above).
+// (The pair is not renormalised: the product with y takes hi and lo apart.)
+inline Double_Double Fast_Log(const Reduced_Base& base) {
     const power_tables::Log_Entry& entry = power_tables::LOG_TABLE[base.bucket];
     const double z = base.z;
     const double zhi = Double_Of((Bits_Of(z) + (uint64_t{1} << 31)) & ~uint64_t{0xFFFFFFFF});
@@ -225,7 +231,7 @@ Double_Double Fast_Log(const Reduced_Base& base) {
     const double rh2 = rh * rh;
     const double rh3 = rh2 * rh;
     const double s2 = -0.5 * rh2;
-    const double s3 = rh3 * power_tables::C3_HI;
+    const double s3 = rh2 * (rh * power_tables::C3_HI);  // rh·C3_HI exact (27 bits), then 53
     const double s4 = -(rh * rl);
 
     const Double_Double a1 = Fast_Two_Sum(t1, r);
@@ -243,17 +249,25 @@ Double_Double Fast_Log(const Reduced_Base& base) {
         r4 * ((LOG_C4 + r * LOG_C5) + r2 * ((LOG_C6 + r * LOG_C7) + r2 * (LOG_C8 + r * LOG_C9)));
 
     const double lo = (((a1.lo + a2.lo) + (a3.lo + a4.lo)) + ((u1 + u3) + (u2 + u4))) + p;
-    return Fast_Two_Sum(a4.hi, lo);
+    return {a4.hi, lo};
 }
 
-// exp T = 2^K·(hi + lo), relative error below 2^-71.0, for |T| ≤ 746.
+// T = y·log x as the unevaluated pair hi + lo, hi = fl(y·L.hi): y·L.hi exact, y·L.lo and the
+// sum of the small parts rounded (each below 2^-79.2·|T|, as |L.lo| ≤ 2^-26.2·|L|). Left
+// unnormalised, so that the exponential's reduction can start from hi alone.
+inline Double_Double Fast_Exponent(double y, const Double_Double& log_x) {
+    const Double_Double p = Two_Product(y, log_x.hi);
+    return {p.hi, p.lo + y * log_x.lo};
+}
+
+// exp T as 2^scale·(hi + lo), relative error below 2^-70.9, for |T| ≤ 746 (see above).
 struct Scaled_Double_Double {
     double hi;
     double lo;
     int scale;
 };
 
-Scaled_Double_Double Fast_Exp(const Double_Double& t) {
+inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     constexpr double SHIFT = 0x1.8p52;
     const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
     const double kd = shifted - SHIFT;
@@ -265,68 +279,75 @@ Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     const double u = t.hi - kd * power_tables::LN2_N_HI;  // exact
     const double w = t.lo - kd * power_tables::LN2_N_LO;
     const Double_Double r = Two_Sum(u, w);
-
     const double rh = r.hi;
-    const double q =
-        (rh * rh) * (EXP_C2 + rh * (EXP_C3 + rh * (EXP_C4 + rh * (EXP_C5 + rh * EXP_C6))));
-    const double s = q + (r.lo + r.lo * rh);
-    const Double_Double P = Fast_Two_Sum(rh, s);  // exp r' − 1
 
+    // q = exp(rh) − 1 − rh to degree 6: rh²/2 (rh² rounded once) plus the rest, one sum.
+    const double rh2 = rh * rh;
+    const double a = EXP_C3 + rh * EXP_C4;
+    const double b = EXP_C5 + rh * EXP_C6;
+    const double q = 0.5 * rh2 + (rh2 * rh) * (a + rh2 * b);
+    const double s = q + (r.lo + r.lo * rh);  // exp r' − 1 − rh
+
+    // 2^(j/256)·(1 + rh + s) = th + th·rh (exact) + th·s + tl·(1 + rh), tl·s neglected.
     const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[j];
-    const Double_Double a = Two_Product(entry.hi, P.hi);
-    const Double_Double R = Fast_Two_Sum(entry.hi, a.hi);
-    const double lo = R.lo + (a.lo + (entry.hi * P.lo + (entry.lo + entry.lo * P.hi)));
+    const Double_Double rs = Split(rh);
+    const double p = entry.hi * rh;
+    const double e = ((entry.hi_hi * rs.hi - p) + entry.hi_hi * rs.lo + entry.hi_lo * rs.hi) +
+                     entry.hi_lo * rs.lo;  // th·rh = p + e exactly (Dekker)
+    const Double_Double R = Fast_Two_Sum(entry.hi, p);
+    const double lo = ((R.lo + e) + (entry.lo + entry.lo * rh)) + entry.hi * s;
     return {R.hi, lo, scale};
 }
 
-// What the fast path knows of a call, for the accurate path to go on from.
-struct Fast_Result {
-    enum class Outcome { SETTLED, ACCURATE } outcome;
-    double value;  // when SETTLED: the result, without the sign
-    Reduced_Base base;
-    Double_Double log_x;
+// The bound of the rounding test, relative to R.hi (see above): 2^-69.5 + |T|·2^-74.5, at least
+// 1.9 times the proven 2^-70.9 + |T|·2^-75.4.
+inline double Fast_Bound(double t_hi) {
+    return 0x1.6a09e667f3bcdp-70 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
+}
+
+// Outcome of the fast path.
+enum class Fast_Outcome { SETTLED, ACCURATE };
+
+// |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
+// T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
+// R and the bound there for the tests (scale INT32_MIN when no approximation was formed).
+struct Fast_Approximation {
+    Scaled_Double_Double R;
+    double bound;
 };
 
-// |x|^y for a positive finite x ≠ 1 and a finite y, 0 < |y| < 2^64.
-Fast_Result Fast_Power(double x, double y, Scaled_Double_Double* approximation, double* bound) {
-    Fast_Result result{Fast_Result::Outcome::ACCURATE, 0.0, Reduce_Base(x), {0.0, 0.0}};
-    result.log_x = Fast_Log(result.base);
-    const Double_Double p = Two_Product(y, result.log_x.hi);
-    const Double_Double t = Fast_Two_Sum(p.hi, p.lo + y * result.log_x.lo);
+inline Fast_Outcome Fast_Power(double x, double y, double* value,
+                               Fast_Approximation* approximation) {
+    const Double_Double t = Fast_Exponent(y, Fast_Log(Reduce_Base(x)));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
     // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product above
-    // underflow.
+    // underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or x^y < 2^-1075·0.94
+    // (zero), with room for the error of T.
     if (!(Absolute(t.hi) >= 0x1p-60)) {
-        result.outcome = Fast_Result::Outcome::SETTLED;
-        result.value = 1.0;
-        return result;
+        *value = 1.0;
+        return Fast_Outcome::SETTLED;
     }
-    // Beyond these, x^y ≥ 2^1024·1.007 (infinity) or x^y < 2^-1075·0.94 (zero), with room for
-    // the error of T.
     if (t.hi > 709.79) {
-        result.outcome = Fast_Result::Outcome::SETTLED;
-        result.value = Double_Of(INFINITY_BITS);
-        return result;
+        *value = Double_Of(INFINITY_BITS);
+        return Fast_Outcome::SETTLED;
     }
     if (t.hi < -745.2) {
-        result.outcome = Fast_Result::Outcome::SETTLED;
-        result.value = 0.0;
-        return result;
+        *value = 0.0;
+        return Fast_Outcome::SETTLED;
     }
 
     const Scaled_Double_Double R = Fast_Exp(t);
-    const double err = R.hi * (EPS_EXP + Absolute(t.hi) * EPS_LOG);
-    if (approximation) *approximation = R;
-    if (bound) *bound = EPS_EXP + Absolute(t.hi) * EPS_LOG;
-    if (R.scale < -1021) return result;  // possibly subnormal: rounded once, by the accurate path
+    const double bound = Fast_Bound(t.hi);
+    if (approximation) *approximation = {R, bound};
+    if (R.scale < -1021) return Fast_Outcome::ACCURATE;  // maybe subnormal: rounded once, later
+    const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
     const double high = R.hi + (R.lo + err);
-    if (low != high) return result;
-    result.outcome = Fast_Result::Outcome::SETTLED;
-    result.value = R.scale <= 1023 ? low * Power_Of_Two(R.scale)
-                                   : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
-    return result;
+    if (low != high) return Fast_Outcome::ACCURATE;
+    *value = R.scale <= 1023 ? low * Power_Of_Two(R.scale)
+                             : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
+    return Fast_Outcome::SETTLED;
 }
 
 // ---- exact midpoints ----
@@ -780,13 +801,15 @@ bool Accurate_Power(double y, const Reduced_Base& base, const Double_Double& log
     return Round_Scaled(Exp(t), value);
 }
 
-// The rest of Power once the fast path did not settle: midpoints, then the two levels.
-double Accurate(double x, double y, const Fast_Result& fast) {
+// The rest of Power once the fast path did not settle: midpoints, then the two levels. x > 0.
+double Accurate(double x, double y) {
     double value;
     if (Exact_Midpoint(x, y, &value)) return value;
-    if (Accurate_Power<8>(y, fast.base, fast.log_x, &value)) return value;
+    const Reduced_Base base = Reduce_Base(x);
+    const Double_Double log_x = Fast_Log(base);
+    if (Accurate_Power<8>(y, base, log_x, &value)) return value;
     // Not decided with 2^-141: 736 bits. No pair is known that needs it.
-    Accurate_Power<24>(y, fast.base, fast.log_x, &value);
+    Accurate_Power<24>(y, base, log_x, &value);
     return value;
 }
 
@@ -848,17 +871,35 @@ bool Special_Case(double x, double y, double* result, bool* negate, Integer_Kind
     return false;
 }
 
-}  // namespace
+// The fast screen: x positive and normal, 2^-60 ≤ |y| < 2^64 (no special value, no sign).
+inline bool Ordinary(uint64_t ix, uint64_t iy) {
+    const uint64_t y_exponent = (iy >> 52) & 0x7FF;
+    return ix - (uint64_t{1} << 52) < INFINITY_BITS - (uint64_t{1} << 52) &&
+           y_exponent - (1023 - 60) < 60 + 64;
+}
 
-double Power(double x, double y) {
+// Power for the pairs the screen does not pass: special values, then signs and subnormal x.
+double Power_Other(double x, double y) {
     double result;
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return result;
     const double ax = Absolute(x);
-    const Fast_Result fast = Fast_Power(ax, y, nullptr, nullptr);
-    if (fast.outcome == Fast_Result::Outcome::SETTLED) return With_Sign(fast.value, negate);
-    return With_Sign(Accurate(ax, y, fast), negate);
+    if (Fast_Power(ax, y, &result, nullptr) == Fast_Outcome::SETTLED) {
+        return With_Sign(result, negate);
+    }
+    return With_Sign(Accurate(ax, y), negate);
+}
+
+}  // namespace
+
+double Power(double x, double y) {
+    if (Ordinary(Bits_Of(x), Bits_Of(y))) {
+        double result;
+        if (Fast_Power(x, y, &result, nullptr) == Fast_Outcome::SETTLED) return result;
+        return Accurate(x, y);
+    }
+    return Power_Other(x, y);
 }
 
 namespace power_detail {
@@ -867,19 +908,19 @@ bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, result, &negate, &kind)) return true;
-    const Fast_Result fast = Fast_Power(Absolute(x), y, nullptr, nullptr);
-    if (fast.outcome != Fast_Result::Outcome::SETTLED) return false;
-    *result = With_Sign(fast.value, negate);
+    if (Fast_Power(Absolute(x), y, result, nullptr) != Fast_Outcome::SETTLED) return false;
+    *result = With_Sign(*result, negate);
     return true;
 }
 
 double Power_Accurate_Path(double x, double y, int level, bool* settled) {
-    const Fast_Result fast = Fast_Power(x, y, nullptr, nullptr);
+    const Reduced_Base base = Reduce_Base(x);
+    const Double_Double log_x = Fast_Log(base);
     double value = 0.0;
     if (level <= 1) {
-        *settled = Accurate_Power<8>(y, fast.base, fast.log_x, &value);
+        *settled = Accurate_Power<8>(y, base, log_x, &value);
     } else {
-        *settled = Accurate_Power<24>(y, fast.base, fast.log_x, &value);
+        *settled = Accurate_Power<24>(y, base, log_x, &value);
     }
     return value;
 }
@@ -890,14 +931,13 @@ bool Power_Fast_Approximation(double x, double y, double* hi, double* lo, int* s
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Scaled_Double_Double R{0.0, 0.0, 0};
-    double b = -1.0;
-    Fast_Power(Absolute(x), y, &R, &b);
-    if (b < 0.0) return false;
-    *hi = R.hi;
-    *lo = R.lo;
-    *scale = R.scale;
-    *bound = b;
+    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0};
+    Fast_Power(Absolute(x), y, &result, &approximation);
+    if (approximation.bound < 0.0) return false;
+    *hi = approximation.R.hi;
+    *lo = approximation.R.lo;
+    *scale = approximation.R.scale;
+    *bound = approximation.bound;
     return true;
 }
 

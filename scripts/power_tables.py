@@ -129,7 +129,15 @@ for j in range(EXP_N):
     v = mp.power(2, mpf(j) / EXP_N)
     hi = to_double(v)
     lo = to_double(v - hi)
-    exp_rows.append((hi, lo))
+    # Veltkamp's split of hi, in double arithmetic as the routine would compute it (Python's
+    # floats are IEEE doubles): two halves of at most 26 bits each.
+    h = float(hi)
+    c = 134217729.0 * h
+    hh = c - (c - h)
+    hl = h - hh
+    if mpf(hh) + mpf(hl) != hi or significant_bits(mpf(hh)) > 26 or significant_bits(mpf(hl)) > 26:
+        fail("split of 2^(%d/256)" % j)
+    exp_rows.append((hi, lo, mpf(hh), mpf(hl)))
 INV_LN2_N = to_double(EXP_N / LN2)
 C1 = round_to_multiple(LN2 / EXP_N, ldexp(1, -42))   # 34 bits: kd·C1 exact for |kd| < 2^19
 if significant_bits(C1) > 34:
@@ -183,13 +191,15 @@ w("constexpr double LN2_N_HI = %s;   // ln2/256 to a multiple of 2^-42" % c_doub
 w("constexpr double LN2_N_LO = %s;   // ln2/256 - LN2_N_HI, rounded" % c_double(C2))
 w("")
 w("struct Exp_Entry {")
-w("    double hi;  // 2^(j/256) rounded")
-w("    double lo;  // 2^(j/256) - hi, rounded")
+w("    double hi;     // 2^(j/256) rounded")
+w("    double lo;     // 2^(j/256) - hi, rounded")
+w("    double hi_hi;  // Veltkamp's split of hi: hi = hi_hi + hi_lo, 26 bits each")
+w("    double hi_lo;")
 w("};")
 w("")
 w("constexpr Exp_Entry EXP_TABLE[%d] = {" % EXP_N)
-for hi, lo in exp_rows:
-    w("    {%s, %s}," % (c_double(hi), c_double(lo)))
+for hi, lo, hh, hl in exp_rows:
+    w("    {%s, %s, %s, %s}," % (c_double(hi), c_double(lo), c_double(hh), c_double(hl)))
 w("};")
 w("")
 w("// ln 2 = sum of LN2_LIMBS[k] * 2^(32*(k - %d)), truncated after 2^-%d." % (LN2_LIMBS, 32 * LN2_LIMBS))
