@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, and the benchmarks.
 
-.PHONY: demo check bench fuzz format format-check clean
+.PHONY: demo check bench fuzz powercheck format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -19,6 +19,9 @@ FUZZ_SECONDS ?= 600
 
 fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
+powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
+	@scripts/powercheck.sh
 
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply

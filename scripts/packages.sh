@@ -2,6 +2,8 @@
 # Sourced by scripts/check.sh, scripts/bench.sh and scripts/fuzz.sh.
 
 packages_common="cmake make g++ googletest"
+# The native tree also checks the power against MPFR.
+packages_native="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer.
@@ -22,12 +24,13 @@ packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
 # packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {
     case "$1" in
-        native) echo "$packages_common $packages_calc" ;;
+        native) echo "$packages_common $packages_native $packages_calc" ;;
         format) echo "$packages_format" ;;
-        bench) echo "$packages_common $packages_bench" ;;
+        bench) echo "$packages_common $packages_native $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
-        native-asan | native-tsan) echo "$packages_common" ;;
+        native-asan) echo "$packages_common $packages_native" ;;
+        native-tsan) echo "$packages_common" ;;
         native-fuzz) echo "$packages_common $packages_fuzz" ;;
     esac
 }

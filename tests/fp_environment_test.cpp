@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,23 +19,6 @@ namespace {
 
 using ck_test::Fp_State;
 
-#if defined(_WIN32)
-// The exports that compute powers. Until the project's own correctly rounded power takes the
-// place of the C library's pow in them, they use the MinGW-w64 run-time's pow, which computes in
-// the x87 unit at whatever precision the caller left, so on Windows their last bits may still
-// follow that precision. For them alone a difference is reported instead of failed; when the
-// project's power lands this list goes, and the test requires the same bits of every export.
-const char* const AWAITING_THE_PROJECTS_POWER[] = {
-    "calculate_exponential", "Annuity_Amount", "H_L_Water", "H_V_Water",
-    "H_L_Ethanol",           "H_V_Ethanol"};
-#else
-const char* const AWAITING_THE_PROJECTS_POWER[] = {""};
-#endif
-
-bool Awaits_The_Projects_Power(const ck_test::Export_Case& c) {
-    return std::find(std::begin(AWAITING_THE_PROJECTS_POWER), std::end(AWAITING_THE_PROJECTS_POWER),
-                     c.routine) != std::end(AWAITING_THE_PROJECTS_POWER);
-}
 
 // The caller's state for a call: the current one with the x87 precision set, and every sticky
 // flag of MXCSR raised, so that clearing one shows.
@@ -86,11 +66,6 @@ void Expect_Every_Export_Keeps_The_Callers_State() {
         const Under_State at_64 = Call_Under(c, *call, Caller_State(ck_test::X87_PRECISION_64));
         Expect_State_Kept(at_53, c.Name());
         Expect_State_Kept(at_64, c.Name());
-        if (at_53.outcome != at_64.outcome && Awaits_The_Projects_Power(c)) {
-            std::printf("awaiting the project's power: %s gives other bits at 53 bits than at 64\n",
-                        c.Name().c_str());
-            continue;
-        }
         EXPECT_TRUE(at_53.outcome == at_64.outcome)
             << c.Name() << " gives other bits with the x87 unit at 53 bits than at 64";
     }
