@@ -285,7 +285,7 @@ inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     const double rh2 = rh * rh;
     const double a = EXP_C3 + rh * EXP_C4;
     const double b = EXP_C5 + rh * EXP_C6;
-    const double q = 0.5 * rh2 + (rh2 * rh) * (a + rh2 * b);
+    const double q = EXP_C2 * rh2 + (rh2 * rh) * (a + rh2 * b);
     const double s = q + (r.lo + r.lo * rh);  // exp r' − 1 − rh
 
     // 2^(j/256)·(1 + rh + s) = th + th·rh (exact) + th·s + tl·(1 + rh), tl·s neglected.

@@ -19,7 +19,6 @@ namespace {
 
 using ck_test::Fp_State;
 
-
 // The caller's state for a call: the current one with the x87 precision set, and every sticky
 // flag of MXCSR raised, so that clearing one shows.
 Fp_State Caller_State(std::uint16_t precision) {

@@ -158,6 +158,8 @@ Tally Compare(long count, std::uint64_t seed) {
                 total.accurate[s] += mine.accurate[s];
             }
             if (total.first_wrong.empty()) total.first_wrong = mine.first_wrong;
+            // MPFR keeps constants per thread; they go with the thread, not with the program.
+            mpfr_free_cache();
         });
     }
     for (auto& thread : pool) thread.join();

@@ -24,9 +24,15 @@ constexpr std::size_t THREAD_STACK = 256 * 1024;
 constexpr std::size_t PAINTED = 192 * 1024;
 
 // The stack README states an export needs: a matrix export holds its work matrix and little
-// else; every other export a few small frames.
-constexpr std::size_t MATRIX_EXPORT_STACK = 88 * 1024;
-constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024;
+// else; every other export a few small frames. Under AddressSanitizer every frame grows by the
+// red zones around its arrays.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t RED_ZONES = 8 * 1024;
+#else
+constexpr std::size_t RED_ZONES = 0;
+#endif
+constexpr std::size_t MATRIX_EXPORT_STACK = 88 * 1024 + RED_ZONES;
+constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024 + RED_ZONES;
 
 bool Is_Matrix_Export(const ck_test::Export_Case& c) {
     return c.library == "solvekit" || c.library == "echosolvekit" || c.library == "gridstatkit";

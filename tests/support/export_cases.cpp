@@ -171,6 +171,10 @@ const double SPECIALS[] = {0.0,
                            25.0,
                            -3.75};
 
+// Odd integers whose squares lie in [2^53, 2^54): each square is exactly halfway between two
+// doubles, the hardest case a power rounds.
+const double HALFWAY_SQUARES[] = {94906267.0, 94906269.0, 134217727.0};
+
 using Pair = std::tuple<double, double>;
 
 std::vector<Pair> Pairs(std::uint64_t seed, double a_low, double a_high, double b_low,
@@ -192,11 +196,14 @@ void Add_Arithmetic(std::vector<Export_Case>& cases) {
                                              Pairs(1, -1e6, 1e6, -1e6, 1e6, 500));
                          }});
     }
-    // Bases and exponents where x87 precision would show in the last bits of a power.
-    cases.push_back({"arithkit", "calculate_exponential", "special and random pairs", false, [] {
-                         return Table_Of(Export<Binary>("arithkit", "calculate_exponential"),
-                                         Pairs(2, 0.0, 4.0, -40.0, 40.0, 2000));
-                     }});
+    // Bases and exponents where x87 precision would show in the last bits of a power, and
+    // squares that lie exactly halfway between two doubles (the power's slowest path).
+    cases.push_back(
+        {"arithkit", "calculate_exponential", "special, halfway and random pairs", false, [] {
+             std::vector<Pair> pairs = Pairs(2, 0.0, 4.0, -40.0, 40.0, 2000);
+             for (double x : HALFWAY_SQUARES) pairs.emplace_back(x, 2.0);
+             return Table_Of(Export<Binary>("arithkit", "calculate_exponential"), pairs);
+         }});
 }
 
 // The series counts: none (refused), one, each side of the staged routine's 100-element
@@ -380,6 +387,7 @@ void Add_Enthalpies(std::vector<Export_Case>& cases) {
         cases.push_back({"enthalpykit", name, "temperatures from -100 to 1000", false, [name] {
                              std::vector<std::tuple<double>> rows;
                              for (double T : SPECIALS) rows.emplace_back(T);
+                             for (double T : HALFWAY_SQUARES) rows.emplace_back(T);
                              for (int k = -270; k <= 2700; ++k) rows.emplace_back(k * 0.37);
                              return Table_Of(Export<Enthalpy>("enthalpykit", name), rows);
                          }});
