@@ -12,6 +12,10 @@
 // prints a heading and R rows of R + 1 values, solvekit nothing.
 
 #include <unistd.h>
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +157,8 @@ std::vector<double> Rows_Of(Sheet& m, std::int32_t columns) {
 }
 
 // The standard output of this program goes to a scratch file, so that what echosolvekit prints
-// can be read back (and the fuzzer's console stays readable).
+// can be read back (and the fuzzer's console stays readable). On Windows the file is written in
+// binary mode: the line ends stay as printed.
 class Printed_Output {
 public:
     Printed_Output() {
@@ -161,6 +166,9 @@ public:
         file_ = std::tmpfile();
         if (!file_ || dup2(fileno(file_), STDOUT_FILENO) < 0)
             ck_fuzz::Fail("cannot redirect stdout");
+#if defined(_WIN32)
+        _setmode(STDOUT_FILENO, _O_BINARY);
+#endif
     }
     void Clear() {
         std::fflush(stdout);
@@ -169,10 +177,12 @@ public:
     }
     std::string Text() {
         std::fflush(stdout);
-        const off_t size = lseek(STDOUT_FILENO, 0, SEEK_END);
+        const auto size = lseek(STDOUT_FILENO, 0, SEEK_END);
         std::string text(static_cast<std::size_t>(size), '\0');
-        if (size > 0 && pread(STDOUT_FILENO, &text[0], text.size(), 0) != size)
+        if (size > 0 && (lseek(STDOUT_FILENO, 0, SEEK_SET) != 0 ||
+                         read(STDOUT_FILENO, &text[0], static_cast<unsigned>(size)) != size))
             ck_fuzz::Fail("cannot read the scratch output");
+        lseek(STDOUT_FILENO, 0, SEEK_END);
         return text;
     }
 
