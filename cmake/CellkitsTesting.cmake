@@ -165,3 +165,26 @@ function(ck_add_workbook_loading_test)
   add_test(NAME workbook_loading_test COMMAND workbook_loading_test ${libraries})
   ck_test_properties(workbook_loading_test)
 endfunction()
+
+# The release package of this tree's kind, made with CPack into a scratch folder, unpacked and
+# checked. The Windows zip takes the binaries of both Windows trees, so the win64 tree checks it
+# (make check builds it after the win32 tree); the native tree checks the Linux tarball.
+function(ck_add_release_package_check)
+  if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    return()
+  endif()
+  if(WIN32)
+    set(kind windows)
+  else()
+    set(kind linux)
+  endif()
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY CK_PROGRAMS)
+  list(JOIN libraries "," library_names)
+  list(JOIN programs "," program_names)
+  add_test(NAME release_package.${kind}
+           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_release_package.py ${kind}
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                   ${CMAKE_CURRENT_BINARY_DIR}/release_package ${PROJECT_SOURCE_DIR}
+                   ${PROJECT_VERSION} ${library_names} ${program_names})
+endfunction()
