@@ -17,9 +17,14 @@ namespace {
 
 constexpr std::int32_t MILLION = 1000000;
 
+// A series of n doubles.
+std::vector<double> Series(std::int32_t n) {
+    return std::vector<double>(static_cast<std::size_t>(n));
+}
+
 std::vector<double> Values(std::int32_t n, double step) {
-    std::vector<double> v(n);
-    for (std::int32_t i = 0; i < n; ++i) v[i] = 1.0 + step * (i % 1024);
+    std::vector<double> v = Series(n);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1.0 + step * static_cast<double>(i % 1024);
     return v;
 }
 
@@ -41,7 +46,7 @@ __attribute__((noinline)) void Plain_Vector_Sum(const double* __restrict a,
 void BM_Plain_Vectorised_Sum(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
     const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
-    std::vector<double> c(n);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
         Plain_Vector_Sum(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
@@ -53,7 +58,7 @@ void BM_Plain_Vectorised_Sum(benchmark::State& state) {
 void BM_Calculate_Vector_Sum(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
     const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
-    std::vector<double> c(n);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
         cellkits::Calculate_Vector_Sum(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(c.data());
@@ -66,7 +71,7 @@ void BM_Calculate_Vector_Sum(benchmark::State& state) {
 void BM_Calculate_Vector_Sum_Into_Input(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
     std::vector<double> a = Values(n, 0.5);
-    const std::vector<double> b(n, 0.0);  // adding zero keeps a's values from growing
+    const std::vector<double> b = Series(n);  // adding zero keeps a's values from growing
     for (auto _ : state) {
         cellkits::Calculate_Vector_Sum(a.data(), b.data(), a.data(), n);
         benchmark::DoNotOptimize(a.data());
@@ -103,7 +108,7 @@ void BM_Calculate_Vector_Average(benchmark::State& state) {
 void BM_C_Vector_Main(benchmark::State& state) {
     const std::int32_t n = static_cast<std::int32_t>(state.range(0));
     const std::vector<double> a = Values(n, 0.5), b = Values(n, 0.25);
-    std::vector<double> c(n);
+    std::vector<double> c = Series(n);
     for (auto _ : state) {
         double mean = cellkits::C_Vector_Main(a.data(), b.data(), c.data(), n);
         benchmark::DoNotOptimize(mean);

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+// The loader finds the hook by this name; <windows.h> does not declare it.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD /*reason*/, LPVOID /*reserved*/) {
     return TRUE;
 }

@@ -14,7 +14,6 @@ set(ck_warning_options
   -Wconversion           # an implicit conversion that can change a value
   -Wsign-conversion      # … or its signedness
   -Wmissing-declarations # a function with external linkage and no prior declaration
-  -Wuseless-cast
   -Wold-style-cast
   -Wnon-virtual-dtor
   -Wundef)

@@ -11,14 +11,13 @@ namespace {
 
 using Binary_Routine = decltype(&::calculate_sum);
 
-const ck_test::Library& Arithkit() {
-    static const ck_test::Library library("arithkit");
-    return library;
+Binary_Routine Sum() { return ck_test::Export<Binary_Routine>("arithkit", "calculate_sum"); }
+Binary_Routine Difference() {
+    return ck_test::Export<Binary_Routine>("arithkit", "calculate_difference");
 }
-
-Binary_Routine Sum() { return Arithkit().Routine<Binary_Routine>("calculate_sum"); }
-Binary_Routine Difference() { return Arithkit().Routine<Binary_Routine>("calculate_difference"); }
-Binary_Routine Exponential() { return Arithkit().Routine<Binary_Routine>("calculate_exponential"); }
+Binary_Routine Exponential() {
+    return ck_test::Export<Binary_Routine>("arithkit", "calculate_exponential");
+}
 
 const double INF = std::numeric_limits<double>::infinity();
 
@@ -55,8 +54,8 @@ TEST(Arithkit, PowerFollowsTheCLibrary) {
 }
 
 TEST(Arithkit, NoOtherRoutineIsFoundByName) {
-    EXPECT_EQ(Arithkit().Find("calculate_sum@16"), nullptr);
-    EXPECT_EQ(Arithkit().Find("_calculate_sum@16"), nullptr);
-    EXPECT_EQ(Arithkit().Find("Calculate_Sum"), nullptr);
-    EXPECT_EQ(Arithkit().Find("DllMain"), nullptr);
+    EXPECT_EQ(ck_test::Loaded("arithkit").Find("calculate_sum@16"), nullptr);
+    EXPECT_EQ(ck_test::Loaded("arithkit").Find("_calculate_sum@16"), nullptr);
+    EXPECT_EQ(ck_test::Loaded("arithkit").Find("Calculate_Sum"), nullptr);
+    EXPECT_EQ(ck_test::Loaded("arithkit").Find("DllMain"), nullptr);
 }

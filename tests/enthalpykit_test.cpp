@@ -10,11 +10,6 @@ namespace {
 
 using Enthalpy_Routine = decltype(&::H_L_Water);
 
-const ck_test::Library& Enthalpykit() {
-    static const ck_test::Library library("enthalpykit");
-    return library;
-}
-
 struct Fluid {
     const char* name;  // the export
     double a, b, c;    // heat capacity a + b·T + c·T², kJ/(mol·°C)
@@ -27,7 +22,7 @@ const Fluid ETHANOL_VAPOUR{"H_V_Ethanol", 0.06134, 0.0001572, -8.749e-08};
 const Fluid FLUIDS[] = {LIQUID_WATER, WATER_VAPOUR, LIQUID_ETHANOL, ETHANOL_VAPOUR};
 
 double H(const Fluid& fluid, double T) {
-    return ck_test::Call(Enthalpykit().Routine<Enthalpy_Routine>(fluid.name), T);
+    return ck_test::Call(ck_test::Export<Enthalpy_Routine>("enthalpykit", fluid.name), T);
 }
 
 // The C library's pow, called through a pointer so that the compiler cannot turn pow(T, 2.0)

@@ -22,12 +22,12 @@ using ck_test::From_Bits;
 using ck_test::Sheet;
 using ck_test::Sheet_Of;
 
-const ck_test::Library& Gridstatkit() {
-    static const ck_test::Library library("gridstatkit");
-    return library;
+Add_Routine Add() {
+    return ck_test::Export<Add_Routine>("gridstatkit", "Compute_ADD_Column_Matrix");
 }
-Add_Routine Add() { return Gridstatkit().Routine<Add_Routine>("Compute_ADD_Column_Matrix"); }
-Avg_Routine Avg() { return Gridstatkit().Routine<Avg_Routine>("Compute_AVG_Column_Matrix"); }
+Avg_Routine Avg() {
+    return ck_test::Export<Avg_Routine>("gridstatkit", "Compute_AVG_Column_Matrix");
+}
 
 // The means array with guard cells on both sides; means() is what the routine is passed.
 struct Means {

@@ -18,15 +18,14 @@ using ck_test::Guarded;
 using Mixed_Routine = decltype(&::Calculations_with_Columns);
 
 Mixed_Routine Mixed() {
-    static const ck_test::Library library("mixsumkit");
-    return library.Routine<Mixed_Routine>("Calculations_with_Columns");
+    return ck_test::Export<Mixed_Routine>("mixsumkit", "Calculations_with_Columns");
 }
 
 TEST(Mixsumkit, Examples) {
     struct Case {
-        std::vector<std::int32_t> k;
-        std::vector<double> x;
-        std::vector<double> c;
+        ck_test::Integers k;
+        ck_test::Doubles x;
+        ck_test::Doubles c;
         double mean;
     };
     const Case cases[] = {
@@ -53,21 +52,21 @@ TEST(Mixsumkit, Examples) {
 TEST(Mixsumkit, FullIntegerRangeConvertsExactly) {
     const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
-    const std::vector<std::int32_t> ks = {lowest, lowest + 1, -16777217, -1,          0,
-                                          1,      16777217,   123456789, highest - 1, highest};
-    const std::vector<double> as_double = {-2147483648.0, -2147483647.0, -16777217.0, -1.0,
-                                           0.0,           1.0,           16777217.0,  123456789.0,
-                                           2147483646.0,  2147483647.0};
+    const ck_test::Integers ks = {lowest, lowest + 1, -16777217, -1,          0,
+                                  1,      16777217,   123456789, highest - 1, highest};
+    const ck_test::Doubles as_double = {-2147483648.0, -2147483647.0, -16777217.0, -1.0,
+                                        0.0,           1.0,           16777217.0,  123456789.0,
+                                        2147483646.0,  2147483647.0};
     const std::int32_t n = static_cast<std::int32_t>(ks.size());
     Guarded<std::int32_t> k(n);
     Guarded<double> x(n), c(n);
     k.assign(ks);
 
     for (double add : {0.0, 0.5, -0.25}) {
-        x.assign(std::vector<double>(n, add));
+        x.assign(ck_test::Doubles(n, add));
         double mean = 0.0;
         ck_test::Call(Mixed(), k.data(), x.data(), n, c.data(), &mean);
-        std::vector<double> expected(n);
+        ck_test::Doubles expected(n);
         for (std::int32_t i = 0; i < n; ++i) {
             expected[i] = as_double[i] + add;  // exact: at most 33 significant bits
             EXPECT_EQ(c[i], expected[i]) << "k = " << ks[i] << ", x = " << add;
@@ -80,12 +79,12 @@ TEST(Mixsumkit, FullIntegerRangeConvertsExactly) {
 // whatever the count; nothing at index n or beyond is read or written.
 TEST(Mixsumkit, MeanIsThePlainMeanOfTheSums) {
     for (std::int32_t n : {1, 5, 16, 100, 101, 1000, 65537}) {
-        const std::vector<double> xs = ck_test::Mixed_Values(n, 21);
+        const ck_test::Doubles xs = ck_test::Mixed_Values(n, 21);
         Guarded<std::int32_t> k(n);
         Guarded<double> x(n), c(n);
-        std::vector<double> sums(n);
+        ck_test::Doubles sums(n);
         for (std::int32_t i = 0; i < n; ++i) {
-            k[i] = static_cast<std::int32_t>(i * 7919 % 20011) - 10000;
+            k[i] = i * 7919 % 20011 - 10000;
             sums[i] = static_cast<double>(k[i]) + xs[i];
         }
         x.assign(xs);

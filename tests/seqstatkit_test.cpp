@@ -32,17 +32,9 @@ struct ExportNames {
 const ExportNames SEQSTATKIT{"seqstatkit", "Calculate_Vector_Sum", "Calculate_Vector_Average"};
 const ExportNames RANGESTATKIT{"rangestatkit", "Compute_ADD_Column", "Compute_AVG_Column"};
 
-const ck_test::Library& Library_Named(const char* name) {
-    static const ck_test::Library seqstatkit("seqstatkit");
-    static const ck_test::Library rangestatkit("rangestatkit");
-    return std::string(name) == "seqstatkit" ? seqstatkit : rangestatkit;
-}
-
-Sum_Routine Sum_Of(const ExportNames& e) {
-    return Library_Named(e.library).Routine<Sum_Routine>(e.sum);
-}
+Sum_Routine Sum_Of(const ExportNames& e) { return ck_test::Export<Sum_Routine>(e.library, e.sum); }
 Mean_Routine Mean_Of(const ExportNames& e) {
-    return Library_Named(e.library).Routine<Mean_Routine>(e.mean);
+    return ck_test::Export<Mean_Routine>(e.library, e.mean);
 }
 
 // Counts around every vector width and unrolling the compiler may choose, the work-buffer
@@ -84,8 +76,8 @@ TEST_P(SeriesExports, SumOfEveryElementWithinTheCount) {
 
 TEST_P(SeriesExports, SumIntoOneOfItsInputs) {
     for (std::int32_t n : COUNTS) {
-        const std::vector<double> x = ck_test::Mixed_Values(n, 3);
-        const std::vector<double> y = ck_test::Mixed_Values(n, 4);
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 3);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 4);
         Guarded<double> a(n), b(n);
 
         a.assign(x);
@@ -138,7 +130,7 @@ TEST_P(SeriesExports, NoCountTouchesNothing) {
 TEST_P(SeriesExports, MeanAddsInIncreasingOrder) {
     bool some_count_tells_orders_apart = false;
     for (std::int32_t n : COUNTS) {
-        const std::vector<double> x = ck_test::Mixed_Values(n, 5);
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 5);
         Guarded<double> g(n);
         g.assign(x);
         const double expected = ck_test::Mean_In_Order(x);
@@ -180,16 +172,16 @@ TEST_P(SeriesExports, MeanOfNoElementsIsQuietNan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNameSets, SeriesExports, testing::Values(SEQSTATKIT, RANGESTATKIT),
-                         [](const testing::TestParamInfo<ExportNames>& info) {
-                             return std::string(info.param.library);
+                         [](const testing::TestParamInfo<ExportNames>& param_info) {
+                             return std::string(param_info.param.library);
                          });
 
 // The two libraries are one core under two names: identical bits on identical inputs.
 TEST(SeriesExportNames, BothLibrariesGiveIdenticalBits) {
     for (std::int32_t n : {1, 17, 100, 101, 4099}) {
-        const std::vector<double> x = ck_test::Mixed_Values(n, 6);
-        const std::vector<double> y = ck_test::Mixed_Values(n, 7);
-        std::vector<double> c_seq(n), c_range(n);
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 6);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 7);
+        ck_test::Doubles c_seq(n), c_range(n);
         ck_test::Call(Sum_Of(SEQSTATKIT), x.data(), y.data(), c_seq.data(), n);
         ck_test::Call(Sum_Of(RANGESTATKIT), x.data(), y.data(), c_range.data(), n);
         for (std::int32_t i = 0; i < n; ++i) {

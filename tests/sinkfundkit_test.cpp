@@ -20,14 +20,11 @@ using Amount_Routine = decltype(&::Annuity_Amount);
 using Payout_Routine = decltype(&::Annuity_Payout);
 using Payout1_Routine = decltype(&::Annuity_Payout1);
 
-const ck_test::Library& Sinkfundkit() {
-    static const ck_test::Library library("sinkfundkit");
-    return library;
+Amount_Routine Amount() { return ck_test::Export<Amount_Routine>("sinkfundkit", "Annuity_Amount"); }
+Payout_Routine Payout() { return ck_test::Export<Payout_Routine>("sinkfundkit", "Annuity_Payout"); }
+Payout1_Routine Payout1() {
+    return ck_test::Export<Payout1_Routine>("sinkfundkit", "Annuity_Payout1");
 }
-
-Amount_Routine Amount() { return Sinkfundkit().Routine<Amount_Routine>("Annuity_Amount"); }
-Payout_Routine Payout() { return Sinkfundkit().Routine<Payout_Routine>("Annuity_Payout"); }
-Payout1_Routine Payout1() { return Sinkfundkit().Routine<Payout1_Routine>("Annuity_Payout1"); }
 
 const double INF = std::numeric_limits<double>::infinity();
 

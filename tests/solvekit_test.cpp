@@ -23,17 +23,10 @@ using ck_test::Bits_Of;
 using ck_test::Sheet;
 using ck_test::Sheet_Of;
 
-const ck_test::Library& Solvekit() {
-    static const ck_test::Library library("solvekit");
-    return library;
+Solve_Routine Solve() { return ck_test::Export<Solve_Routine>("solvekit", "GJ_Elimination_Main"); }
+Solve_Routine Echo_Solve() {
+    return ck_test::Export<Solve_Routine>("echosolvekit", "GJ_Elimination_Main");
 }
-const ck_test::Library& Echosolvekit() {
-    static const ck_test::Library library("echosolvekit");
-    return library;
-}
-
-Solve_Routine Solve() { return Solvekit().Routine<Solve_Routine>("GJ_Elimination_Main"); }
-Solve_Routine Echo_Solve() { return Echosolvekit().Routine<Solve_Routine>("GJ_Elimination_Main"); }
 
 // Calls `routine` on the sheet and returns what it printed.
 std::string Run_And_Capture(Solve_Routine routine, Sheet& sheet) {

@@ -17,10 +17,7 @@ using ck_test::Guarded;
 
 using Staged_Routine = decltype(&::C_Vector_Main);
 
-Staged_Routine Staged() {
-    static const ck_test::Library library("stagedsumkit");
-    return library.Routine<Staged_Routine>("C_Vector_Main");
-}
+Staged_Routine Staged() { return ck_test::Export<Staged_Routine>("stagedsumkit", "C_Vector_Main"); }
 
 // One work buffer holds 100 elements: counts below, at and around one and several buffers.
 const std::int32_t COUNTS[] = {1, 2, 7, 99, 100, 101, 150, 199, 200, 201, 1000, 1001, 123457};
@@ -42,14 +39,14 @@ TEST(Stagedsumkit, DemonstrationSeries) {
 // read or written.
 TEST(Stagedsumkit, SameBitsAsTheUnbufferedDefinition) {
     for (std::int32_t n : COUNTS) {
-        const std::vector<double> x = ck_test::Mixed_Values(n, 11);
-        const std::vector<double> y = ck_test::Mixed_Values(n, 12);
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 11);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 12);
         Guarded<double> a(n), b(n), c(n);
         a.assign(x);
         b.assign(y);
         const double mean = ck_test::Call(Staged(), a.data(), b.data(), c.data(), n);
 
-        std::vector<double> sums(n);
+        ck_test::Doubles sums(n);
         for (std::int32_t i = 0; i < n; ++i) sums[i] = x[i] + y[i];
         for (std::int32_t i = 0; i < n; ++i) {
             ASSERT_EQ(Bits_Of(c[i]), Bits_Of(sums[i])) << "n = " << n << ", i = " << i;
@@ -70,8 +67,8 @@ TEST(Stagedsumkit, SameBitsAsTheUnbufferedDefinition) {
 // adding the buffer totals gives other bits on these data, so a restart would show.
 TEST(Stagedsumkit, RunningSumCarriesAcrossBuffers) {
     const std::int32_t n = 1000;
-    const std::vector<double> x = ck_test::Mixed_Values(n, 13);
-    const std::vector<double> zero(n, 0.0);
+    const ck_test::Doubles x = ck_test::Mixed_Values(n, 13);
+    const ck_test::Doubles zero(n, 0.0);
     double total_of_totals = 0.0;
     for (std::int32_t start = 0; start < n; start += 100) {
         double block = 0.0;
@@ -82,7 +79,7 @@ TEST(Stagedsumkit, RunningSumCarriesAcrossBuffers) {
     const double expected = ck_test::Mean_In_Order(x);
     ASSERT_NE(Bits_Of(restarted), Bits_Of(expected));
 
-    std::vector<double> c(n);
+    ck_test::Doubles c(n);
     EXPECT_EQ(Bits_Of(ck_test::Call(Staged(), x.data(), zero.data(), c.data(), n)),
               Bits_Of(expected));
 }
@@ -91,9 +88,9 @@ TEST(Stagedsumkit, RunningSumCarriesAcrossBuffers) {
 // storage of a or of b, or all three may be one series.
 TEST(Stagedsumkit, SumIntoOneOfItsInputs) {
     for (std::int32_t n : COUNTS) {
-        const std::vector<double> x = ck_test::Mixed_Values(n, 14);
-        const std::vector<double> y = ck_test::Mixed_Values(n, 15);
-        std::vector<double> sums(n), doubled(n);
+        const ck_test::Doubles x = ck_test::Mixed_Values(n, 14);
+        const ck_test::Doubles y = ck_test::Mixed_Values(n, 15);
+        ck_test::Doubles sums(n), doubled(n);
         for (std::int32_t i = 0; i < n; ++i) {
             sums[i] = x[i] + y[i];
             doubled[i] = x[i] + x[i];

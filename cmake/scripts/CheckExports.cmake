@@ -29,10 +29,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(missing ${expected})
-list(REMOVE_ITEM missing ${actual})
-set(extra ${actual})
-list(REMOVE_ITEM extra ${expected})
+ck_compare_names("${expected}" "${actual}" missing extra)
 list(LENGTH actual count)
 if(missing OR extra)
   message(FATAL_ERROR "${LIBRARY}: exports differ from ${EXPORT_LIST}\n"

@@ -17,10 +17,7 @@ foreach(declaration IN LISTS declarations)
   list(APPEND declared "${name}")
 endforeach()
 
-set(missing ${expected})
-list(REMOVE_ITEM missing ${declared})
-set(extra ${declared})
-list(REMOVE_ITEM extra ${expected})
+ck_compare_names("${expected}" "${declared}" missing extra)
 if(missing OR extra)
   message(FATAL_ERROR "${HEADER} differs from ${EXPORT_LIST}\n"
                       "  listed, not declared: ${missing}\n  declared, not listed: ${extra}")

@@ -3,6 +3,9 @@
 #include "library.h"
 
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 #if defined(_WIN32)
@@ -89,6 +92,15 @@ bool Library::Unload() {
 #endif
     handle_ = nullptr;
     return ok;
+}
+
+const Library& Loaded(const std::string& name) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<Library>> libraries;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::unique_ptr<Library>& library = libraries[name];
+    if (!library) library = std::make_unique<Library>(name);
+    return *library;
 }
 
 }  // namespace ck_test

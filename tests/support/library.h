@@ -37,6 +37,17 @@ private:
     void* handle_ = nullptr;
 };
 
+// Library `name`, loaded on its first use and kept loaded until the test program ends, as a
+// host keeps a library loaded once a Declare has bound it. Safe to call from several threads.
+const Library& Loaded(const std::string& name);
+
+// Export `symbol` of library `library` as a pointer of its declared type
+// (decltype(&::symbol)); throws when the library or the export is missing.
+template <class Type>
+Type Export(const std::string& library, const char* symbol) {
+    return Loaded(library).Routine<Type>(symbol);
+}
+
 }  // namespace ck_test
 
 #endif

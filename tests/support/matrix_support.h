@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bits.h"
+#include "counted.h"
 
 namespace ck_test {
 
@@ -27,7 +28,7 @@ public:
     Sheet(std::int32_t rows, std::int32_t columns)
         : R(rows),
           C(columns),
-          cells_(static_cast<std::size_t>(2 * MARGIN + (R + 1) * std::ptrdiff_t(C)),
+          cells_(static_cast<std::int32_t>(2 * MARGIN + (R + 1) * std::ptrdiff_t(C)),
                  From_Bits(GUARD)) {}
 
     double* Block() { return cells_.data() + MARGIN; }
@@ -66,7 +67,7 @@ public:
     const std::int32_t C;
 
 private:
-    std::vector<double> cells_;
+    Doubles cells_;
 };
 
 // A sheet holding `rows` (R × C values, row-major) in its block.
@@ -110,18 +111,20 @@ inline void Reference_Elimination(double* W, std::int32_t N, std::ptrdiff_t L) {
 // x, as N rows of N + 1 values (row-major).
 inline std::vector<double> Random_System(std::int32_t N, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::vector<double> a(static_cast<std::size_t>(N) * (N + 1));
-    std::vector<double> x(N);
+    const std::size_t rows = static_cast<std::size_t>(N);
+    const std::size_t columns = rows + 1;
+    std::vector<double> a(rows * columns);
+    std::vector<double> x(rows);
     for (double& v : x) v = 10.0 * u(rng);
     for (std::int32_t i = 0; i < N; ++i) {
         double b = 0.0;
         for (std::int32_t j = 0; j < N; ++j) {
             double v = u(rng);
             if (i == j) v += v < 0 ? -double(N) : double(N);
-            a[i * std::size_t(N + 1) + j] = v;
-            b += v * x[j];
+            a[static_cast<std::size_t>(i) * columns + static_cast<std::size_t>(j)] = v;
+            b += v * x[static_cast<std::size_t>(j)];
         }
-        a[i * std::size_t(N + 1) + N] = b;
+        a[static_cast<std::size_t>(i) * columns + rows] = b;
     }
     return a;
 }

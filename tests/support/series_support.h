@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bits.h"
+#include "counted.h"
 
 #if defined(_WIN32)
 #  ifndef NOMINMAX
@@ -30,9 +31,9 @@ namespace ck_test {
 template <class T>
 class Guarded {
 public:
-    explicit Guarded(std::size_t n) : n_(n) {
+    explicit Guarded(std::int32_t n) : n_(static_cast<std::size_t>(n)) {
         const std::size_t page = Page_Size();
-        const std::size_t used = (n * sizeof(T) + page - 1) / page * page;
+        const std::size_t used = (n_ * sizeof(T) + page - 1) / page * page;
         bytes_ = used + page;
 #if defined(_WIN32)
         base_ = static_cast<unsigned char*>(
@@ -60,7 +61,7 @@ public:
     Guarded& operator=(const Guarded&) = delete;
 
     T* data() { return data_; }
-    T& operator[](std::size_t i) { return data_[i]; }
+    T& operator[](std::ptrdiff_t i) { return data_[i]; }
     std::size_t size() const { return n_; }
 
     void assign(const std::vector<T>& values) {
@@ -88,8 +89,8 @@ private:
 // Deterministic doubles of both signs spread over 2^-20 … 2^20, with full 53-bit significands:
 // sums of them round at almost every step, so any change in the order of the additions shows
 // in the last bits.
-inline std::vector<double> Mixed_Values(std::size_t n, std::uint64_t seed) {
-    std::vector<double> v(n);
+inline Doubles Mixed_Values(std::int32_t n, std::uint64_t seed) {
+    Doubles v(n);
     std::uint64_t r = seed * 0x9E3779B97F4A7C15u + 1;
     for (auto& x : v) {
         r = r * 6364136223846793005u + 1442695040888963407u;
