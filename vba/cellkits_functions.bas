@@ -244,12 +244,12 @@ End Function
 
 ' x raised to the power y.
 Public Function CKPOWER(ByVal x As Variant, ByVal y As Variant) As Variant
-    Dim base As Double, exponent As Double
+    Dim x_value As Double, y_value As Double
     On Error GoTo wrong_input
-    If Not Number_Argument(x, base) Then GoTo wrong_input
-    If Not Number_Argument(y, exponent) Then GoTo wrong_input
+    If Not Number_Argument(x, x_value) Then GoTo wrong_input
+    If Not Number_Argument(y, y_value) Then GoTo wrong_input
     Cellkits_Load
-    CKPOWER = Result_Cell(calculate_exponential(base, exponent))
+    CKPOWER = Result_Cell(calculate_exponential(x_value, y_value))
     Exit Function
 wrong_input:
     CKPOWER = CVErr(xlErrValue)
