@@ -14,7 +14,8 @@ plain ASCII so that no code page can change a character), and their blocks must 
 - The loader's list of DLLs is exactly the ten libraries.
 - The worksheet functions are exactly the published list, with its argument names, and each is
   described once for the Insert Function dialog, one argument description per argument, in
-  texts Excel accepts (at most 255 characters).
+  texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows each
+  with an example.
 
 usage: check_vba_modules.py SOURCE_DIR
 """
@@ -465,6 +466,13 @@ def Read_Description(arguments, variables, where, descriptions):
     descriptions[function] = len(argument_texts)
 
 
+def Check_User_Readme(source_dir):
+    text = open(os.path.join(source_dir, "vba", "README.txt"), encoding="ascii").read()
+    for function in WORKSHEET_FUNCTIONS:
+        if f"={function}(" not in text:
+            Problem("vba/README.txt", f"no example of {function}")
+
+
 def main():
     source_dir = sys.argv[1]
     libraries = {}
@@ -480,6 +488,7 @@ def main():
     declares = Check_Declares(modules, libraries, source_dir)
     Check_Loader(modules, libraries)
     functions = Check_Worksheet_Functions(modules)
+    Check_User_Readme(source_dir)
     for problem in problems:
         print(problem)
     if problems:
