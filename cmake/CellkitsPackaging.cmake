@@ -3,7 +3,7 @@
 #
 # Native tree: cellkits-<version>-linux.tar.gz holds everything the tree's install() rules
 # install, whatever their component: the shared objects in lib/, the programs in bin/, and any
-# other file a rule adds (the LibreOffice extension goes to share/cellkits/).
+# other file a rule adds (the LibreOffice Calc extension, at the top).
 #
 # Windows trees: each installs its DLLs and programs into win32/ or win64/ (component binaries)
 # and the files a spreadsheet user reads into the top (component spreadsheet): the VBA modules in

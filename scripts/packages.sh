@@ -9,6 +9,9 @@ check_targets="native win32 win64"
 packages_format="clang-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
+# The Calc extension and its test in a real headless Calc (native only): the office, the Python
+# that runs the extension's component and the test, and the SDK that compiles its interface.
+packages_calc="libreoffice-calc-nogui libreoffice-script-provider-python python3-uno libreoffice-dev"
 # Each Windows tree also builds a DLL with the other bitness's compiler (what the loader must
 # refuse) and reads PE files (version resources, the release zip) with python3-pefile.
 packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
@@ -17,7 +20,7 @@ packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 
 # packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {
     case "$1" in
-        native) echo "$packages_common" ;;
+        native) echo "$packages_common $packages_calc" ;;
         format) echo "$packages_format" ;;
         bench) echo "$packages_common $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
