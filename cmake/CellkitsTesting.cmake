@@ -48,8 +48,8 @@ function(ck_add_gtest name)
 endfunction()
 
 # The checks every library gets: its header declares exactly its export list, its real export
-# table is exactly that list; on Windows it imports only system DLLs; it loads and unloads
-# silently.
+# table is exactly that list; on Windows it imports only system DLLs; it takes no pow from the C
+# library; it loads and unloads silently.
 function(ck_add_library_checks library)
   get_target_property(list_file ${library} CK_EXPORT_LIST)
   get_target_property(header ${library} CK_EXPORT_HEADER)
@@ -69,6 +69,9 @@ function(ck_add_library_checks library)
   if(WIN32)
     ck_add_import_check(${library})
   endif()
+  add_test(NAME ${library}.no_c_pow
+           COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DFORMAT=${format}
+                   -DTOOL=${tool} -P ${CK_SCRIPTS_DIR}/CheckNoPow.cmake)
   add_test(NAME ${library}.lifecycle COMMAND library_lifecycle_test ${library})
   ck_test_properties(${library}.lifecycle)
 endfunction()

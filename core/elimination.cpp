@@ -21,6 +21,7 @@
 
 #include "elimination.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace cellkits {
@@ -44,7 +45,7 @@ CK_INLINE void Normalise_Row(double* __restrict row, Index pivot_column, Index M
 // row[j] − f[0]·a[0][j] − f[1]·a[1][j] − …, each product and difference rounded.
 template <int P>
 CK_INLINE void Eliminate_Row(double* __restrict row, const double* const* a, Index i, Index M) {
-    double f[P];
+    double f[static_cast<std::size_t>(P)];  // (an int bound would warn with GCC 12)
 #pragma GCC unroll 8
     for (int q = 0; q < P; ++q) {
         double t = row[i + q];

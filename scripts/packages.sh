@@ -3,6 +3,8 @@
 
 # Debian's Python 3 runs the checks of the VBA modules and of the release packages.
 packages_common="cmake make g++ googletest python3"
+# The native tree also checks the power against MPFR.
+packages_native="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names).
 check_targets="native win32 win64"
 # The format check.
@@ -20,9 +22,9 @@ packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 
 # packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {
     case "$1" in
-        native) echo "$packages_common $packages_calc" ;;
+        native) echo "$packages_common $packages_native $packages_calc" ;;
         format) echo "$packages_format" ;;
-        bench) echo "$packages_common $packages_bench" ;;
+        bench) echo "$packages_common $packages_native $packages_bench" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
     esac
