@@ -1,6 +1,6 @@
-# cellkits: the two commands of the Quick start, and the benchmarks.
+# cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench fuzz powercheck format format-check clean
+.PHONY: demo check bench fuzz powercheck dist format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -23,6 +23,9 @@ fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
 powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
 	@scripts/powercheck.sh
 
+dist:   ## build native, win32 and win64 and write the release packages into dist/
+	@scripts/dist.sh
+
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply
 
@@ -30,4 +33,4 @@ format-check: ## list the C++ files that are not formatted, and fail if any
 	@scripts/format.sh check
 
 clean:
-	rm -rf build
+	rm -rf build dist
