@@ -1,7 +1,7 @@
 // What every fuzz target shares: the input read as the choices of one call (export, counts,
 // shapes, values), the caller's arrays with guard cells around them, comparisons of results, the
-// check of the caller's floating-point controls, and the tally of calls per export printed when
-// the program ends.
+// check of the caller's floating-point controls, and the tally of executions per export printed
+// when the program ends.
 //
 // Under AddressSanitizer the guard cells (and the spare cell after each column of a worksheet
 // matrix) are poisoned: an export that so much as reads one stops the program. Elsewhere they
@@ -88,7 +88,8 @@ void Keeping_Controls(Call call) {
 
 // ---- Reading an input ----
 
-// The most negative count, the count a caller's stray negative number most likely becomes.
+// The most negative count: where arithmetic on a count (R + 1, the offset of a column) would
+// overflow first.
 constexpr std::int32_t LOWEST_COUNT = std::numeric_limits<std::int32_t>::min();
 
 // Doubles a hostile caller passes: both zeros, subnormals, the ends of the normal range,

@@ -19,6 +19,7 @@
 #include "fuzz_support.h"
 #include "library.h"
 #include "sinkfundkit/sinkfundkit.h"
+#include "x87_precision.h"
 
 namespace {
 
@@ -71,13 +72,11 @@ std::vector<double> Acceptable_Powers(double x, double y) {
     }
     // The long double power wants the x87 unit's full 64-bit precision, which a 32-bit Windows
     // program (like a spreadsheet host) does not run at.
-    const ck_test::Fp_State caller = ck_test::Read_Fp_State();
-    ck_test::Fp_State full = caller;
-    full.x87_control = static_cast<std::uint16_t>(
-        (full.x87_control & ~ck_test::X87_PRECISION_MASK) | ck_test::X87_PRECISION_64);
-    ck_test::Write_Fp_State(full);
-    const long double exact = std::pow(static_cast<long double>(x), static_cast<long double>(y));
-    ck_test::Write_Fp_State(caller);
+    long double exact = 0.0L;
+    {
+        const ck_test::X87_Precision full(64);
+        exact = std::pow(static_cast<long double>(x), static_cast<long double>(y));
+    }
     const double nearest = static_cast<double>(exact);
     std::vector<double> powers{nearest};
     double up = nearest;

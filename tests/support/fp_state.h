@@ -24,15 +24,25 @@ constexpr std::uint16_t X87_PRECISION_64 = 0x0300;
 // an export may add flags but never clear one.
 constexpr std::uint32_t MXCSR_FLAGS = 0x003f;
 
+inline std::uint16_t Read_X87_Control() {
+    std::uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+inline void Write_X87_Control(std::uint16_t word) {
+    __asm__ __volatile__("fldcw %0" : : "m"(word));
+}
+
 inline Fp_State Read_Fp_State() {
     Fp_State state{};
-    __asm__ __volatile__("fnstcw %0" : "=m"(state.x87_control));
+    state.x87_control = Read_X87_Control();
     __asm__ __volatile__("stmxcsr %0" : "=m"(state.mxcsr));
     return state;
 }
 
 inline void Write_Fp_State(const Fp_State& state) {
-    __asm__ __volatile__("fldcw %0" : : "m"(state.x87_control));
+    Write_X87_Control(state.x87_control);
     __asm__ __volatile__("ldmxcsr %0" : : "m"(state.mxcsr));
 }
 

@@ -8,6 +8,7 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #  define CK_TEST_X87 1
+#  include "fp_state.h"
 #endif
 
 namespace ck_test {
@@ -50,12 +51,8 @@ public:
 
 private:
 #if defined(CK_TEST_X87)
-    static unsigned short Read() {
-        unsigned short word = 0;
-        __asm__ __volatile__("fnstcw %0" : "=m"(word));
-        return word;
-    }
-    static void Write(unsigned short word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
+    static unsigned short Read() { return Read_X87_Control(); }
+    static void Write(unsigned short word) { Write_X87_Control(word); }
 
     unsigned short saved_ = 0;
 #endif
