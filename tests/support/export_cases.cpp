@@ -358,6 +358,8 @@ void Add_Annuities(std::vector<Export_Case>& cases) {
                          std::uniform_real_distribution<double> FV(1e3, 1e7), i(1e-5, 0.3);
                          std::uniform_int_distribution<std::int32_t> n(1, 1200);
                          for (int k = 0; k < 1000; ++k) rows.emplace_back(FV(rng), i(rng), n(rng));
+                         // (1 + i)² exactly halfway between two doubles: the power's slowest path.
+                         for (double x : HALFWAY_SQUARES) rows.emplace_back(1000.0, x - 1.0, 2);
                          return Table_Of(Export<Amount>("sinkfundkit", "Annuity_Amount"), rows);
                      }});
     // Up to the 999 months a report holds, and far more.
