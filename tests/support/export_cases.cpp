@@ -3,6 +3,7 @@
 
 #include "export_cases.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <random>
