@@ -29,6 +29,7 @@ void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_s
 
 void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
     if (N < 1) return;
+    if (N <= elimination::SMALL_SYSTEM) return elimination::Eliminate_Small(W, N, L, 1);
     elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, N, L);
 }
 
@@ -38,19 +39,24 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
     // Column R is the last one the elimination reads; with fewer columns it would work on
     // values the caller never supplied.
     if (R < 1 || C < Column_Stride(R)) return;
-    const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
-    if (R < WORK_DIM) {
+    const Index S = Column_Stride(R);
+    if (R <= elimination::SMALL_SYSTEM) {
+        // Small systems are reduced where they stand, by code unrolled for their size: the
+        // same steps, and no 80 KB work matrix to set up for a dozen elements.
+        elimination::Eliminate_Small(M, R, 1, S);
+        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
+    } else if (R < WORK_DIM) {
         // Only the R + 1 columns the elimination works on travel; any further columns would be
         // copied out and back unchanged.
         alignas(64) Work_Matrix W;
         Load_Work_Matrix(M, R, R + 1, W);
-        elimination::Eliminate_Rows(unit, W[0], R, WORK_DIM);
+        elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W[0], R, WORK_DIM);
         if (echo == Solution_Echo::PRINTED) Print_Solution(W, R);
         Store_Work_Matrix(W, R, R + 1, M);
     } else {
         // Too large for a work-matrix row: the same elimination in the caller's array.
-        elimination::Eliminate_Columns(unit, M, R, Column_Stride(R));
-        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, Column_Stride(R));
+        elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, R, S);
+        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
     }
     // The printed matrix has reached the host's standard output when the call returns.
     if (echo == Solution_Echo::PRINTED) std::fflush(stdout);
