@@ -76,13 +76,22 @@ inline bool Is_Finite(double x) { return x - x == 0.0; }
 // A kernel that has these columns to itself may therefore leave them unwritten and write them
 // here, bit for bit what the steps would have left.
 inline void Fill_Reduced_Columns(const View& m, Index N, Index done) {
-    auto reduced = [&](Index k, Index j) { return j < k ? m(k, 0) : (j == k ? 1.0 : 0.0); };
     if (m.row_step == 1) {
-        for (Index j = 1; j < done; ++j)
-            for (Index k = 0; k < N; ++k) m(k, j) = reduced(k, j);
+        for (Index j = 1; j < done; ++j) {
+            double* const column = &m(0, j);
+            const double* const first = &m(0, 0);
+            for (Index k = 0; k < j && k < N; ++k) column[k] = 0.0;
+            if (j < N) column[j] = 1.0;
+            for (Index k = j + 1; k < N; ++k) column[k] = first[k];
+        }
     } else {
-        for (Index k = 0; k < N; ++k)
-            for (Index j = 1; j < done; ++j) m(k, j) = reduced(k, j);
+        for (Index k = 0; k < N; ++k) {
+            double* const row = &m(k, 0);
+            const Index left = k < done ? k : done;
+            for (Index j = 1; j < left; ++j) row[j] = row[0];
+            if (k >= 1 && k < done) row[k] = 1.0;
+            for (Index j = left + 1 > 1 ? left + 1 : 1; j < done; ++j) row[j] = 0.0;
+        }
     }
 }
 
