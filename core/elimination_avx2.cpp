@@ -1,7 +1,8 @@
 // The blocked elimination compiled for AVX2 (four doubles a vector); built with -mavx2.
 
-#include "blocked_elimination.h"
+#include "column_elimination.h"
 #include "elimination.h"
+#include "row_elimination.h"
 
 namespace cellkits {
 namespace elimination {

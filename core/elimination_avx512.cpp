@@ -1,7 +1,8 @@
 // The blocked elimination compiled for AVX-512 (eight doubles a vector); built with -mavx512f.
 
-#include "blocked_elimination.h"
+#include "column_elimination.h"
 #include "elimination.h"
+#include "row_elimination.h"
 
 namespace cellkits {
 namespace elimination {

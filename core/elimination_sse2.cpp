@@ -1,7 +1,8 @@
 // The blocked elimination compiled for SSE2 (two doubles a vector); built with the baseline flags.
 
-#include "blocked_elimination.h"
+#include "column_elimination.h"
 #include "elimination.h"
+#include "row_elimination.h"
 
 namespace cellkits {
 namespace elimination {

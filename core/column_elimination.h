@@ -1,6 +1,6 @@
-// The blocked Gauss-Jordan elimination, written once for both layouts (the row-major work matrix
-// and the caller's column-major array) and every vector width; each elimination_<unit>.cpp
-// compiles it for one vector unit.
+// The elimination of a system in the caller's column-major array (too large for the work
+// matrix), for one vector width: panels of pivot steps applied to blocks of columns. Included by
+// the translation units that compile it for one vector unit each (elimination_<unit>.cpp).
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by
@@ -9,79 +9,34 @@
 // What changes is only the order in which independent elements are visited:
 //
 // - Panels. The steps i … i + count − 1 are first carried out on their own columns alone (the
-//   panel), step by step, which yields each step's pivot and each row's factor f exactly as the
-//   plain elimination has them. Every other column then receives all of the panel's steps in one
-//   pass, in order: a pivot row is first given the earlier steps and divided by its pivot, every
-//   other row gets (((w − f0·a0) − f1·a1) − …), and finally the pivot rows get the later steps.
-//   That is each element's own sequence of operations, in its own order, with fewer passes over
-//   the matrix. The panel's columns themselves then hold, in each row, the factor of that row
-//   for that step (and the pivot on the diagonal): what the plain elimination reads there.
+//   panel), step by step over whole columns, which yields each step's pivot and each row's
+//   factor f exactly as the plain elimination has them. Every other column then receives all of
+//   the panel's steps in one pass, in order: a pivot row is first given the earlier steps and
+//   divided by its pivot, every other row gets (((w − f0·a0) − f1·a1) − …), and finally the
+//   pivot rows get the later steps. That is each element's own sequence of operations, in its
+//   own order, with one pass over the matrix per panel instead of one per step. The panel's
+//   columns then hold, in each row, that row's factor of each step (and the pivots on the
+//   diagonal): what the plain elimination reads there.
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), so
 //   they are not computed but written once at the end; column 0 is computed in full. The first
 //   panel with a non-finite pivot or factor (an infinity or NaN reaching those columns) writes
-//   them out and from then on every column gets every step.
-// - Blocks. Every other column's update is a block of lines (rows in the row-major layout,
-//   columns in the column-major one) updated a few lines by a few vectors at a time, with the
-//   partial results held in registers across all the panel's steps.
+//   them out, and from then on every column gets every step.
+// - Blocks. The update of the other rows is done a few columns by a few vectors of rows at a
+//   time, the partial results held in registers across all of the panel's steps, the factor
+//   columns and the pivot rows' elements read from memory once per block.
 
-#ifndef CELLKITS_CORE_BLOCKED_ELIMINATION_H
-#define CELLKITS_CORE_BLOCKED_ELIMINATION_H
+#ifndef CELLKITS_CORE_COLUMN_ELIMINATION_H
+#define CELLKITS_CORE_COLUMN_ELIMINATION_H
 
 #include <cstddef>
-#include <cstring>
 
 #include "elimination_steps.h"
+#include "vector_lanes.h"
 
 namespace cellkits {
 namespace elimination {
 namespace {
-
-// ---- Vectors of LANES doubles (LANES = 1: a plain double) ----
-
-template <int LANES>
-struct Vector_Of;
-template <>
-struct Vector_Of<2> {
-    typedef double Type __attribute__((vector_size(16)));
-    static Type Splat(double x) { return Type{x, x}; }
-};
-#ifdef __AVX__
-template <>
-struct Vector_Of<4> {
-    typedef double Type __attribute__((vector_size(32)));
-    static Type Splat(double x) { return Type{x, x, x, x}; }
-};
-#endif
-#ifdef __AVX512F__
-template <>
-struct Vector_Of<8> {
-    typedef double Type __attribute__((vector_size(64)));
-    static Type Splat(double x) { return Type{x, x, x, x, x, x, x, x}; }
-};
-#endif
-
-template <int LANES>
-struct Lanes {
-    using Vector = typename Vector_Of<LANES>::Type;
-
-    static Vector Load(const double* p) {
-        Vector v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    static void Store(double* p, const Vector& v) { std::memcpy(p, &v, sizeof v); }
-    static Vector Splat(double x) { return Vector_Of<LANES>::Splat(x); }
-};
-
-template <>
-struct Lanes<1> {
-    typedef double Vector;
-
-    static double Load(const double* p) { return *p; }
-    static void Store(double* p, double v) { *p = v; }
-    static double Splat(double x) { return x; }
-};
 
 // ---- The update of a block of lines by the panel's steps ----
 
@@ -170,9 +125,6 @@ void Update_Lines_Of(const Line_Update& x, Index n, Index length) {
     for (; at < length; ++at) Update_Across<1, 1, FACTOR_IS_B, STEPS>(x, n, at);
 }
 
-// A whole panel's steps are the common case: their number is then known when compiled.
-constexpr int FULL_STEPS = 8;
-
 template <int LANES, bool FACTOR_IS_B>
 void Update_Lines(const Line_Update& x, Index n, Index length) {
     if (n <= 0 || length <= 0) return;
@@ -244,96 +196,6 @@ void Finish_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Ind
 
 // ---- The panel's steps applied to a block of columns ----
 
-// Steps a row-major panel takes (the work matrix's rows are short: more would mostly add work
-// on the pivot rows).
-constexpr Index ROW_PANEL = 8;
-
-// Row-major T. One other row over [c0, c1) (and its column-0 element w0 when not null) gets the
-// panel's STEPS steps in one pass, the row's factors f held in registers: each element loses
-// f[0]·a_0 − f[1]·a_1 − … in order, a_q being pivot row q (a + q·a_step; its column-0 element
-// a_zero[q·a_step]).
-template <int LANES, int STEPS>
-void Step_Row(double* w, double* w0, const double* f, const double* a, const double* a_zero,
-              Index a_step, Index length) {
-    using Ops = Lanes<LANES>;
-    using Vector = typename Ops::Vector;
-    Vector factor[std::size_t{STEPS}];
-    const double* pivot_row[std::size_t{STEPS}];
-#pragma GCC unroll 8
-    for (int q = 0; q < STEPS; ++q) {
-        factor[q] = Ops::Splat(f[q]);
-        pivot_row[q] = a + q * a_step;
-    }
-    Index j = 0;
-    for (; j + LANES <= length; j += LANES) {
-        Vector t = Ops::Load(w + j);
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - factor[q] * Ops::Load(pivot_row[q] + j);
-        Ops::Store(w + j, t);
-    }
-    for (; j < length; ++j) {
-        double t = w[j];
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - f[q] * pivot_row[q][j];
-        w[j] = t;
-    }
-    if (w0) {
-        double t = *w0;
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - f[q] * a_zero[q * a_step];
-        *w0 = t;
-    }
-}
-
-// Rows [from, to) of the other rows.
-template <int LANES, int STEPS>
-void Step_Rows_Of(const View& T, const View& F, Index i0, Index c0, Index length,
-                  bool column_zero, Index from, Index to) {
-    const double* const a = &T(i0, c0);
-    for (Index r = from; r < to; ++r)
-        Step_Row<LANES, STEPS>(&T(r, c0), column_zero ? &T(r, 0) : nullptr, &F(r, 0), a,
-                               &T(i0, 0), T.row_step, length);
-}
-
-template <int LANES>
-void Step_Other_Rows(const View& T, const View& F, Index i0, Index count, Index c0,
-                     Index length, bool column_zero, Index from, Index to) {
-    switch (count) {
-        case 8:
-            return Step_Rows_Of<LANES, 8>(T, F, i0, c0, length, column_zero, from, to);
-        case 7:
-            return Step_Rows_Of<LANES, 7>(T, F, i0, c0, length, column_zero, from, to);
-        case 6:
-            return Step_Rows_Of<LANES, 6>(T, F, i0, c0, length, column_zero, from, to);
-        case 5:
-            return Step_Rows_Of<LANES, 5>(T, F, i0, c0, length, column_zero, from, to);
-        case 4:
-            return Step_Rows_Of<LANES, 4>(T, F, i0, c0, length, column_zero, from, to);
-        case 3:
-            return Step_Rows_Of<LANES, 3>(T, F, i0, c0, length, column_zero, from, to);
-        case 2:
-            return Step_Rows_Of<LANES, 2>(T, F, i0, c0, length, column_zero, from, to);
-        default:
-            return Step_Rows_Of<LANES, 1>(T, F, i0, c0, length, column_zero, from, to);
-    }
-}
-
-// Row-major T (F's factors of a row contiguous too): columns [c0, c1), and column 0 with them
-// when `column_zero`. The pivot rows are rows of T.
-template <int LANES>
-void Apply_Steps_Rows(const View& T, const View& F, Index N, Index i0, Index count, Index c0,
-                      Index c1, bool column_zero = false) {
-    const Index length = c1 - c0;
-    double* const a = &T(i0, c0);
-    Prepare_Pivot_Rows<LANES>(a, T.row_step, length, F, i0, count);
-    if (column_zero) Prepare_Pivot_Rows<LANES>(&T(i0, 0), T.row_step, 1, F, i0, count);
-    // The other rows: those above the pivot rows, then those below.
-    Step_Other_Rows<LANES>(T, F, i0, count, c0, length, column_zero, 0, i0);
-    Step_Other_Rows<LANES>(T, F, i0, count, c0, length, column_zero, i0 + count, N);
-    Finish_Pivot_Rows<LANES>(a, T.row_step, length, F, i0, count);
-    if (column_zero) Finish_Pivot_Rows<LANES>(&T(i0, 0), T.row_step, 1, F, i0, count);
-}
-
 // The most steps one panel takes.
 constexpr Index PANEL_LIMIT = 64;
 
@@ -370,10 +232,7 @@ template <int LANES>
 void Apply_Steps(const View& T, const View& F, Index N, Index i0, Index count, Index c0,
                  Index c1) {
     if (count <= 0 || c1 <= c0) return;
-    if (T.column_step == 1)
-        Apply_Steps_Rows<LANES>(T, F, N, i0, count, c0, c1);
-    else
-        Apply_Steps_Columns<LANES>(T, F, N, i0, count, c0, c1);
+    Apply_Steps_Columns<LANES>(T, F, N, i0, count, c0, c1);
 }
 
 // Steps i0 + s … i0 + count − 1 applied to column c of T one at a time, row by row, with the
@@ -496,207 +355,37 @@ Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index 
     return Panel_Steps{width, Panel_Finite<LANES>(F, N, width)};
 }
 
-// Row-major: each row's panel elements are contiguous, so the panel is taken a row at a time,
-// several rows side by side in the lanes of a vector.
-
-// The pivot rows as they stand when they are the pivot rows: pivot[q][c] for c > q.
-typedef double Pivot_Rows[ROW_PANEL][ROW_PANEL];
-
-// Row r's panel elements x[0 … width − 1] with the panel's steps 0 … steps − 1: each element c
-// right of step m loses the row's factor x[m] (final once the steps before m are taken) times
-// pivot row m's element; x[m] itself stays, as the factor. Unrolled over the whole panel, so
-// that x stays in registers.
-inline void Row_Panel_Steps(double* x, const Pivot_Rows& pivot, Index steps) {
-#pragma GCC unroll 8
-    for (Index m = 0; m < ROW_PANEL; ++m) {
-        if (m >= steps) break;
-#pragma GCC unroll 8
-        for (Index c = m + 1; c < ROW_PANEL; ++c) x[c] = x[c] - x[m] * pivot[m][c];
-    }
-}
-
-// Row r's panel elements: loaded (0.0 beyond the panel's width) and stored back.
-inline void Load_Row_Panel(const View& W, Index r, Index i, Index width, double* x) {
-#pragma GCC unroll 8
-    for (Index c = 0; c < ROW_PANEL; ++c) x[c] = c < width ? W(r, i + c) : 0.0;
-}
-
-inline void Store_Row_Panel(const View& W, Index r, Index i, Index width, const double* x) {
-#pragma GCC unroll 8
-    for (Index c = 0; c < ROW_PANEL; ++c)
-        if (c < width) W(r, i + c) = x[c];
-}
-
-// Element q of a row's panel once steps 0 … q − 1 are taken: what the pivot search reads.
-struct Panel_Candidate {
-    const View& W;
-    const Pivot_Rows& pivot;
-    Index i;
-    Index width;
-
-    double operator()(Index r, Index q) const {
-        double x[ROW_PANEL];
-        Load_Row_Panel(W, r, i, width, x);
-        Row_Panel_Steps(x, pivot, q);
-        return x[q];
-    }
-};
-
-// Vectors v[k] (k < LANES) holding LANES elements each, transposed in place: afterwards lane j
-// of v[k] is what lane k of v[j] was. Exact copies of the elements, nothing computed.
-inline void Transpose(Lanes<2>::Vector* v) {
-    typedef long long Selector __attribute__((vector_size(16)));
-    const auto a = v[0], b = v[1];
-    v[0] = __builtin_shuffle(a, b, Selector{0, 2});
-    v[1] = __builtin_shuffle(a, b, Selector{1, 3});
-}
-
-#ifdef __AVX__
-inline void Transpose(Lanes<4>::Vector* v) {
-    typedef long long Selector __attribute__((vector_size(32)));
-    const auto t0 = __builtin_shuffle(v[0], v[1], Selector{0, 4, 2, 6});
-    const auto t1 = __builtin_shuffle(v[0], v[1], Selector{1, 5, 3, 7});
-    const auto t2 = __builtin_shuffle(v[2], v[3], Selector{0, 4, 2, 6});
-    const auto t3 = __builtin_shuffle(v[2], v[3], Selector{1, 5, 3, 7});
-    v[0] = __builtin_shuffle(t0, t2, Selector{0, 1, 4, 5});
-    v[1] = __builtin_shuffle(t1, t3, Selector{0, 1, 4, 5});
-    v[2] = __builtin_shuffle(t0, t2, Selector{2, 3, 6, 7});
-    v[3] = __builtin_shuffle(t1, t3, Selector{2, 3, 6, 7});
-}
-#endif
-
-// Rows r … r + LANES − 1 (none of them a pivot row) get all the panel's steps in their panel
-// elements: loaded a row to a vector and transposed, so that vector c holds element c of each
-// row; then each step at once for every row; then transposed back and stored.
-template <int LANES>
-inline void Factorise_Row_Block(const View& W, const Pivot_Rows& pivot, Index r, Index i,
-                                typename Lanes<LANES>::Vector& check) {
-    using Ops = Lanes<LANES>;
-    using Vector = typename Ops::Vector;
-    constexpr int BLOCKS = ROW_PANEL / LANES;
-    Vector v[ROW_PANEL];
-#pragma GCC unroll 8
-    for (int h = 0; h < BLOCKS; ++h) {
-#pragma GCC unroll 8
-        for (int k = 0; k < LANES; ++k) v[h * LANES + k] = Ops::Load(&W(r + k, i + h * LANES));
-        Transpose(v + h * LANES);
-    }
-#pragma GCC unroll 8
-    for (int m = 0; m < ROW_PANEL; ++m) {
-        check = check + v[m] * Ops::Splat(0.0);
-#pragma GCC unroll 8
-        for (int c = m + 1; c < ROW_PANEL; ++c) v[c] = v[c] - v[m] * Ops::Splat(pivot[m][c]);
-    }
-#pragma GCC unroll 8
-    for (int h = 0; h < BLOCKS; ++h) {
-        Transpose(v + h * LANES);
-#pragma GCC unroll 8
-        for (int k = 0; k < LANES; ++k) Ops::Store(&W(r + k, i + h * LANES), v[h * LANES + k]);
-    }
-}
-
-// Rows [from, to), none of them a pivot row, get the panel's `count` steps in their panel
-// elements; a whole panel's steps several rows side by side.
-template <int LANES>
-void Factorise_Other_Rows(const View& W, const Pivot_Rows& pivot, Index i, Index count,
-                          Index width, Index from, Index to, double& probe) {
-    Index r = from;
-    if (count == ROW_PANEL) {
-        using Ops = Lanes<LANES>;
-        auto check = Ops::Splat(0.0);
-        for (; r + LANES <= to; r += LANES) Factorise_Row_Block<LANES>(W, pivot, r, i, check);
-        double lanes[std::size_t{LANES}];
-        Ops::Store(lanes, check);
-        for (int k = 0; k < LANES; ++k) probe = probe + lanes[k];
-    }
-    for (; r < to; ++r) {
-        double x[ROW_PANEL];
-        Load_Row_Panel(W, r, i, width, x);
-        Row_Panel_Steps(x, pivot, count);
-        Store_Row_Panel(W, r, i, width, x);
-        for (Index m = 0; m < count; ++m) probe = probe + x[m] * 0.0;
-    }
-}
-
-// Steps i … i + width − 1 carried out on the panel elements of a row-major W, where they stand:
-// first the pivot rows in order (each with the earlier steps, then divided by its pivot; a zero
-// pivot exchanges in the first row below whose element, with the earlier steps, is not zero),
-// then every other row, and last the pivot rows' factors of the later steps. Afterwards the
-// panel holds what the column-major panel holds: each row's factor of each step, the pivots on
-// the diagonal. Stops at the first step without a pivot, the steps before it complete.
-template <int LANES>
-Panel_Steps Factorise_Row_Panel(const View& W, Index N, Index i, Index width) {
-    Pivot_Rows pivot = {};
-    double probe = 0.0;
-    Index count = 0;
-    for (; count < width; ++count) {
-        const Index q = count, p = i + q;
-        double x[ROW_PANEL];
-        Load_Row_Panel(W, p, i, width, x);
-        Row_Panel_Steps(x, pivot, q);
-        if (x[q] == 0.0) {
-            const Index k = First_Nonzero_Row(Panel_Candidate{W, pivot, i, width}, q, p + 1, N);
-            if (k == N) break;
-            Exchange_Rows(W, p, k, N + 1);
-            Load_Row_Panel(W, p, i, width, x);
-            Row_Panel_Steps(x, pivot, q);
-        }
-        for (Index c = q + 1; c < width; ++c) x[c] = pivot[q][c] = x[c] / x[q];
-        for (Index c = 0; c <= q; ++c) probe = probe + x[c] * 0.0;
-        Store_Row_Panel(W, p, i, width, x);
-    }
-    // Rows of four at most side by side: the transposes are written for two and four lanes.
-    constexpr int SIDE_BY_SIDE = LANES < 4 ? LANES : 4;
-    Factorise_Other_Rows<SIDE_BY_SIDE>(W, pivot, i, count, width, 0, i, probe);
-    Factorise_Other_Rows<SIDE_BY_SIDE>(W, pivot, i, count, width, i + count, N, probe);
-    // The pivot rows' factors of the later steps: each row's elements as a pivot row, with the
-    // later steps in order.
-    for (Index q = 0; q < count; ++q) {
-        double x[ROW_PANEL];
-#pragma GCC unroll 8
-        for (Index c = 0; c < ROW_PANEL; ++c) x[c] = pivot[q][c];
-#pragma GCC unroll 8
-        for (Index m = 0; m < ROW_PANEL; ++m) {
-            if (m <= q || m >= count) continue;
-            probe = probe + x[m] * 0.0;
-#pragma GCC unroll 8
-            for (Index c = m + 1; c < ROW_PANEL; ++c) x[c] = x[c] - x[m] * pivot[m][c];
-        }
-        for (Index c = q + 1; c < width; ++c) W(i + q, i + c) = x[c];
-    }
-    return Panel_Steps{count, probe == 0.0};
-}
-
 // ---- The whole elimination ----
 
-// N equations in W, `panel` steps at a time.
+// Panels grow with the system: each pass over the columns right of a panel then carries more
+// steps per element brought from memory.
+inline Index Column_Panel(Index N) {
+    if (N < 160) return 16;
+    if (N < 400) return 32;
+    return PANEL_LIMIT;
+}
+
+// N equations in the column-major M (column stride S).
 template <int LANES>
-void Reduce(const View& W, Index N, Index panel) {
-    const Index M = N + 1;
-    const bool rows = W.column_step == 1;
+void Eliminate_Columns_With(double* M, Index N, Index S) {
+    if (N < 1) return;
+    const View W{M, 1, S};
+    const Index panel = Column_Panel(N);
     bool unit_columns = true;  // the reduced columns are left to Fill_Reduced_Columns
     for (Index i = 0; i < N; i += panel) {
         const Index width = Min_Of(panel, N - i);
         const View F = W.From_Column(i);
-        const Panel_Steps steps = rows ? Factorise_Row_Panel<LANES>(W, N, i, width)
-                                       : Factorise_Column_Panel<LANES>(W, F, N, i, width);
+        const Panel_Steps steps = Factorise_Column_Panel<LANES>(W, F, N, i, width);
         const Index count = steps.count;
         if (unit_columns && !steps.finite) {
             Fill_Reduced_Columns(W, N, i);
             unit_columns = false;
         }
+        Apply_Steps<LANES>(W, F, N, i, count, i + width, N + 1);
         // Column 0 gets every step in full: it is what Fill_Reduced_Columns reads. In the first
-        // panel it is the factor column of step 0, so it comes last; and once the left columns
+        // panel it is the factor column of step 0, so it comes last, and once the left columns
         // are computed in full it is one of them.
-        if (rows && count > 0)
-            Apply_Steps_Rows<LANES>(W, F, N, i, count, i + width, M, i > 0);
-        else
-            Apply_Steps<LANES>(W, F, N, i, count, i + width, M);
-        if (i == 0) {
-            if (unit_columns) Apply_Steps_To_Column(W, F, N, i, count, 0, 0);
-        } else if (!rows) {
-            Apply_Steps_To_Column(W, F, N, i, count, 0, 0);
-        }
+        if (i > 0 || unit_columns) Apply_Steps_To_Column(W, F, N, i, count, 0, 0);
         if (!unit_columns) {
             Apply_Steps<LANES>(W, F, N, i, count, 1, i);
             for (Index q = 0; q < count; ++q) Apply_Steps_To_Column(W, F, N, i, count, i + q, q);
@@ -707,28 +396,6 @@ void Reduce(const View& W, Index N, Index panel) {
         }
     }
     if (unit_columns) Fill_Reduced_Columns(W, N, N);
-}
-
-// ---- The two layouts ----
-
-template <int LANES>
-void Eliminate_Rows_With(double* W, Index N, Index L) {
-    if (N < 1) return;
-    Reduce<LANES>(View{W, L, 1}, N, ROW_PANEL);
-}
-
-// Column-major panels grow with the system: each pass over the columns right of a panel then
-// carries more steps per element brought from memory.
-inline Index Column_Panel(Index N) {
-    if (N < 160) return 16;
-    if (N < 400) return 32;
-    return PANEL_LIMIT;
-}
-
-template <int LANES>
-void Eliminate_Columns_With(double* M, Index N, Index S) {
-    if (N < 1) return;
-    Reduce<LANES>(View{M, 1, S}, N, Column_Panel(N));
 }
 
 }  // namespace
