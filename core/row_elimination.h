@@ -81,6 +81,15 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
         for (int q = 0; q < STEPS; ++q) t = t - factor[q] * Ops::Load(pivot[q] + j);
         Ops::Store(row + j, t);
     }
+    if (LANES > 2 && j + 2 <= to) {
+        // Two more elements in a half-width vector.
+        using Pair = Lanes<2>;
+        auto t = Pair::Load(row + j);
+#pragma GCC unroll 8
+        for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[q]) * Pair::Load(pivot[q] + j);
+        Pair::Store(row + j, t);
+        j += 2;
+    }
     for (; j < to; ++j) {
         double t = row[j];
 #pragma GCC unroll 8
