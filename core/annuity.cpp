@@ -2,7 +2,7 @@
 
 #include "annuity.h"
 
-#include <cmath>
+#include "power.h"
 
 namespace cellkits {
 
@@ -13,7 +13,7 @@ double Annuity_Amount(double FV, double i, std::int32_t n) {
         return FV / static_cast<double>(n);
     }
     const double t = FV * i;
-    const double g = std::pow(1.0 + i, static_cast<double>(n));
+    const double g = Power(1.0 + i, static_cast<double>(n));
     return t / (g - 1.0);
 }
 

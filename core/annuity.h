@@ -9,7 +9,8 @@
 namespace cellkits {
 
 // The payment P that accumulates FV after n periods at rate i:
-// P = FV·i / ((1 + i)^n − 1), evaluated as t = FV·i, g = pow(1 + i, n), t / (g − 1).
+// P = FV·i / ((1 + i)^n − 1), evaluated as t = FV·i, g = (1 + i)^n, t / (g − 1),
+// with the power correctly rounded (cellkits::Power).
 //
 // When 1 + i rounds to 1 (a zero rate, or one so small that adding it to 1 changes nothing)
 // and n ≥ 1, the formula would divide 0 by 0 or a number by 0 although the payment is plainly

@@ -2,7 +2,7 @@
 
 #include "arithmetic.h"
 
-#include <cmath>
+#include "power.h"
 
 namespace cellkits {
 
@@ -10,6 +10,6 @@ double calculate_sum(double a, double b) { return a + b; }
 
 double calculate_difference(double a, double b) { return a - b; }
 
-double calculate_exponential(double a, double b) { return std::pow(a, b); }
+double calculate_exponential(double a, double b) { return Power(a, b); }
 
 }  // namespace cellkits

@@ -2,7 +2,7 @@
 
 #include "enthalpy.h"
 
-#include <cmath>
+#include "power.h"
 
 namespace cellkits {
 
@@ -16,9 +16,9 @@ const double REFERENCE_TEMPERATURE = 25.0;
 double Enthalpy_Change(double T, double Tr, const Heat_Capacity_Coefficients* coefficients) {
     const double t1 = (T - Tr) * coefficients->a;
     const double h = coefficients->b / 2.0;
-    const double t2 = (std::pow(T, 2.0) - std::pow(Tr, 2.0)) * h + t1;
+    const double t2 = (Power(T, 2.0) - Power(Tr, 2.0)) * h + t1;
     const double k = coefficients->c / 3.0;
-    return (std::pow(T, 3.0) - std::pow(Tr, 3.0)) * k + t2;
+    return (Power(T, 3.0) - Power(Tr, 3.0)) * k + t2;
 }
 
 }  // namespace cellkits

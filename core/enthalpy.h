@@ -22,9 +22,9 @@ extern const Heat_Capacity_Coefficients ETHANOL_VAPOUR;
 extern const double REFERENCE_TEMPERATURE;
 
 // The integral of a + b·T + c·T² from Tr to T, a·(T − Tr) + (b/2)·(T² − Tr²) + (c/3)·(T³ − Tr³),
-// evaluated as t1 = (T − Tr)·a; t2 = (pow(T, 2) − pow(Tr, 2))·(b/2) + t1;
-// result = (pow(T, 3) − pow(Tr, 3))·(c/3) + t2. Squares and cubes always come from the C
-// library's pow, also where b and c are zero.
+// evaluated as t1 = (T − Tr)·a; t2 = (T² − Tr²)·(b/2) + t1; result = (T³ − Tr³)·(c/3) + t2.
+// Squares and cubes are correctly rounded powers (cellkits::Power(T, 2.0) and (T, 3.0)), also
+// where b and c are zero.
 double Enthalpy_Change(double T, double Tr, const Heat_Capacity_Coefficients* coefficients);
 
 }  // namespace cellkits

@@ -23,9 +23,10 @@ else
     failed="$failed format"
 fi
 
-# junit_count FILE ATTRIBUTE: the number CTest's JUnit report gives its test suite for ATTRIBUTE.
+# junit_count FILE ATTRIBUTE: the number CTest's JUnit report gives its test suite for
+# ATTRIBUTE (tests, failures); the suite's attributes come before its first test case.
 junit_count() {
-    sed -n "s/.*<testsuite [^>]*\b$2=\"\([0-9]*\)\".*/\1/p" "$1" | head -n 1
+    grep -m 1 -o "\b$2=\"[0-9]*\"" "$1" | grep -o "[0-9]*"
 }
 
 for target in $targets; do

@@ -41,7 +41,7 @@ TEST(Arithkit, DifferenceIsAntisymmetricAndZeroOnEqualArguments) {
     EXPECT_EQ(ck_test::Call(Difference(), 1e308, -1e308), INF);
 }
 
-TEST(Arithkit, PowerFollowsTheCLibrary) {
+TEST(Arithkit, PowerIsCorrectlyRoundedWithCSpecialValues) {
     EXPECT_EQ(ck_test::Call(Exponential(), 5.0, 3.0), 125.0);
     for (double x : {0.0, -0.0, 1.0, -3.5, 1e300, INF, -INF}) {
         EXPECT_EQ(ck_test::Call(Exponential(), x, 0.0), 1.0) << "x = " << x;
@@ -51,6 +51,16 @@ TEST(Arithkit, PowerFollowsTheCLibrary) {
     EXPECT_EQ(ck_test::Call(Exponential(), -2.0, 3.0), -8.0);
     EXPECT_DOUBLE_EQ(ck_test::Call(Exponential(), 2.0, 0.5), std::sqrt(2.0));
     EXPECT_EQ(ck_test::Call(Exponential(), 10.0, 400.0), INF);
+    // Correctly rounded (MPFR), the same bits on every target: Windows' run-time gave 100.0 for
+    // the first at a spreadsheet host's precision, and was 83 ulps off on the second.
+    EXPECT_EQ(ck_test::Call(Exponential(), 0.1, -2.0), 0x1.8ffffffffffffp+6);
+    EXPECT_EQ(ck_test::Call(Exponential(), 1.005, 240.0), 0x1.a7b4c7bf552d8p+1);
+    EXPECT_EQ(ck_test::Call(Exponential(), 2.0, 0.5), 0x1.6a09e667f3bcdp+0);
+    EXPECT_EQ(ck_test::Call(Exponential(), 10.0, 23.0), 1e23);  // a tie, to even
+    EXPECT_EQ(ck_test::Call(Exponential(), 1.0, std::nan("")), 1.0);
+    EXPECT_EQ(ck_test::Call(Exponential(), std::nan(""), -0.0), 1.0);
+    EXPECT_EQ(ck_test::Call(Exponential(), -1.0, -INF), 1.0);
+    EXPECT_EQ(ck_test::Call(Exponential(), -0.0, -3.0), -INF);
 }
 
 TEST(Arithkit, NoOtherRoutineIsFoundByName) {

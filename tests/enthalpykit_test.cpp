@@ -5,6 +5,7 @@
 #include "boundary_call.h"
 #include "enthalpykit/enthalpykit.h"
 #include "library.h"
+#include "power.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ double H(const Fluid& fluid, double T) {
     return ck_test::Call(ck_test::Export<Enthalpy_Routine>("enthalpykit", fluid.name), T);
 }
 
-// The C library's pow, called through a pointer so that the compiler cannot turn pow(T, 2.0)
-// into T * T here when the library calls pow.
-double (*const volatile c_pow)(double, double) = ::pow;
+// The correctly rounded power, T² and T³ rounded once: cellkits::Power, which power_test checks
+// against MPFR's on every target. (A square is also the one rounded product T·T.)
+double Correct_Power(double x, double y) { return cellkits::Power(x, y); }
 
 // The integral from 25.0 to T, step by step in the stated order, with powers from `power`.
 template <class Power>
@@ -75,19 +76,19 @@ TEST(Enthalpykit, NegativeBelowTheReference) {
 }
 
 TEST(Enthalpykit, EvaluatedInTheStatedOrder) {
-    // Temperatures whose squares and cubes are exact doubles: every C library's pow returns
-    // them exactly, so these results are the same bits on every target.
+    // Temperatures whose squares and cubes are exact doubles.
     const auto exact = [](double x, double y) { return y == 2.0 ? x * x : x * x * x; };
     for (const Fluid& f : FLUIDS) {
         for (double T : {100.0, 37.5, -12.25, 0.5, 180.0, 1000.0, 351.5}) {
             EXPECT_EQ(H(f, T), Integral(f, T, exact)) << f.name << ", T = " << T;
         }
     }
-    // Elsewhere pow's last bit is the C library's own; the order of evaluation is still exact.
+    // Elsewhere with the correctly rounded squares and cubes: the same bits on every target.
     for (const Fluid& f : FLUIDS) {
         for (int k = -500; k <= 4000; ++k) {
             const double T = k * 0.1;
-            ASSERT_EQ(H(f, T), Integral(f, T, c_pow)) << f.name << ", T = " << T;
+            ASSERT_EQ(Correct_Power(T, 2.0), T * T) << "T = " << T;
+            ASSERT_EQ(H(f, T), Integral(f, T, Correct_Power)) << f.name << ", T = " << T;
         }
     }
 }

@@ -9,10 +9,7 @@
 #include "boundary_call.h"
 #include "library.h"
 #include "sinkfundkit/sinkfundkit.h"
-
-#if defined(_WIN32) && !defined(_WIN64)
-#  include <float.h>
-#endif
+#include "x87_precision.h"
 
 namespace {
 
@@ -28,14 +25,35 @@ Payout1_Routine Payout1() {
 
 const double INF = std::numeric_limits<double>::infinity();
 
-// The C library's pow, called through a pointer so that the compiler cannot expand it here in
-// a way the library's own call is not expanded.
-double (*const volatile c_pow)(double, double) = ::pow;
+const double SMALLEST_RATE = std::ldexp(1.0, -52);  // the smallest that moves 1 + i
 
-// The payment as the formula is evaluated: t = FV·i, g = pow(1 + i, n), t / (g − 1).
+// (1 + i)^n correctly rounded, by MPFR, for the rates and periods these tests use: the power
+// Annuity_Amount forms, the same bits on every target.
+struct Growth {
+    double i;
+    std::int32_t n;
+    double g;
+};
+const Growth GROWTHS[] = {
+    {0.01, 240, 0x1.5c8fccae2a002p+3},        {0.1 / 12, 240, 0x1.d4ff288d5f2f6p+2},
+    {0.05, 10, 0x1.a0ff3cfea3a53p+0},         {0.07 / 12, 360, 0x1.03ba58e9d7907p+3},
+    {0.3, 999, 0x1.18be79fb3a545p+378},       {0.02, 12, 0x1.44ab7e8711051p+0},
+    {-0.01, 24, 0x1.924467bfe5eedp-1},        {0.01, -12, 0x1.c65fbeaebfadap-1},
+    {SMALLEST_RATE, 240, 0x1.00000000000fp+0}};
+
+double Correctly_Rounded_Growth(double i, std::int32_t n) {
+    for (const Growth& g : GROWTHS) {
+        if (g.i == i && g.n == n) return g.g;
+    }
+    ADD_FAILURE() << "no correctly rounded (1 + " << i << ")^" << n << " in the table";
+    return 0.0;
+}
+
+// The payment as the formula is evaluated: t = FV·i, g = (1 + i)^n correctly rounded,
+// t / (g − 1).
 double Formula_Payment(double FV, double i, std::int32_t n) {
     const double t = FV * i;
-    const double g = c_pow(1.0 + i, static_cast<double>(n));
+    const double g = Correctly_Rounded_Growth(i, n);
     return t / (g - 1.0);
 }
 
@@ -70,32 +88,29 @@ TEST(SinkfundkitAmount, TargetsOfTheReportPrograms) {
     EXPECT_EQ(Cents(p500), "658.44");
 }
 
-#if defined(_WIN32) && !defined(_WIN64)
-// On 32-bit Windows the run-time's pow works in the x87 unit, whose precision the host process
-// sets: a MinGW program starts at 64 bits, a spreadsheet host at 53, and there pow rounds
-// differently (as on 64-bit Windows). The figures a macro shows must not depend on it.
-TEST(SinkfundkitAmount, FiguresHoldAtTheHostsX87Precision) {
-    struct Precision53 {
-        unsigned int saved = _controlfp(0, 0);
-        Precision53() { _controlfp(_PC_53, _MCW_PC); }
-        ~Precision53() { _controlfp(saved, _MCW_PC); }
-    } precision;
-    ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned int>(_PC_53));
-
-    const double p500 = ck_test::Call(Amount(), 500000.0, 0.1 / 12, 240);
-    EXPECT_EQ(Cents(p500), "658.44");
-    const double p200 = ck_test::Call(Amount(), 200000.0, 0.01, 240);
-    EXPECT_EQ(p200, Formula_Payment(200000.0, 0.01, 240));
-    Schedule s;
-    ck_test::Call(Payout(), 0.01, 240, p200, s.interest, s.total);
-    EXPECT_EQ(Cents(p200), "202.17");
-    EXPECT_EQ(Cents(s.total[240]), "200000.00");
+// A spreadsheet host runs the DLLs at 53-bit x87 precision, a MinGW program starts at 64, and a
+// thread of a host may run at either: the figures a macro shows must not depend on it, on any
+// target (where there is no x87 control word to set, the test runs as it is).
+TEST(SinkfundkitAmount, FiguresHoldAtEitherX87Precision) {
+    for (int bits : {53, 64}) {
+        ck_test::X87_Precision precision(bits);
+        if (ck_test::X87_Precision::Current() != 0) {
+            ASSERT_EQ(ck_test::X87_Precision::Current(), bits);
+        }
+        const double p500 = ck_test::Call(Amount(), 500000.0, 0.1 / 12, 240);
+        EXPECT_EQ(Cents(p500), "658.44") << bits << " bits";
+        const double p200 = ck_test::Call(Amount(), 200000.0, 0.01, 240);
+        EXPECT_EQ(p200, Formula_Payment(200000.0, 0.01, 240)) << bits << " bits";
+        Schedule s;
+        ck_test::Call(Payout(), 0.01, 240, p200, s.interest, s.total);
+        EXPECT_EQ(Cents(p200), "202.17") << bits << " bits";
+        EXPECT_EQ(Cents(s.total[240]), "200000.00") << bits << " bits";
+    }
 }
-#endif
 
 TEST(SinkfundkitAmount, EvaluatesTheFormulaInItsOrder) {
-    // pow's last bit differs between C libraries; the payment must be exactly t / (g − 1) with
-    // this target's pow, not some other arrangement of the same formula.
+    // The payment must be exactly t / (g − 1) with g the correctly rounded power, the same bits
+    // on every target, not some other arrangement of the same formula.
     struct Case {
         double FV, i;
         std::int32_t n;
@@ -124,10 +139,9 @@ TEST(SinkfundkitAmount, WithoutInterestThePaymentIsAnNthOfTheTarget) {
         EXPECT_EQ(ck_test::Call(Amount(), -35.0, i, 3), -35.0 / 3);
     }
     // The smallest rate that does move 1 + i takes the formula: 1000·2^-52 / 2^-52.
-    const double smallest = std::ldexp(1.0, -52);
-    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, smallest, 1), 1000.0);
-    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, smallest, 240),
-              Formula_Payment(1000.0, smallest, 240));
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, SMALLEST_RATE, 1), 1000.0);
+    EXPECT_EQ(ck_test::Call(Amount(), 1000.0, SMALLEST_RATE, 240),
+              Formula_Payment(1000.0, SMALLEST_RATE, 240));
 }
 
 TEST(SinkfundkitAmount, NoPaymentReachesATargetInZeroPeriods) {

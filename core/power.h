@@ -1,0 +1,38 @@
+// The power x^y, correctly rounded, the same bits on every target.
+#ifndef CELLKITS_CORE_POWER_H
+#define CELLKITS_CORE_POWER_H
+
+namespace cellkits {
+
+// x raised to the power y, rounded to nearest, ties to even, for every pair of doubles: the
+// double nearest the exact x^y, whatever the target and whatever x87 precision or control word
+// the caller set. Overflow gives ±infinity, underflow ±0 or the nearest subnormal. Special
+// values as C99 Annex F and IEEE 754 specify pow: Power(x, ±0) = 1 and Power(1, y) = 1 even for
+// a quiet NaN; a signalling NaN argument gives a quiet NaN; a negative finite x with a finite
+// non-integer y gives a NaN; Power(±0, y < 0) is ±infinity by the parity of y; Power(−1, ±inf)
+// = 1. Computed with IEEE double and 32-bit integer arithmetic only; no state, no errno.
+double Power(double x, double y);
+
+namespace power_detail {
+
+// For tests and benchmarks: the fast path alone. Returns true and stores the result when its
+// rounding test settles the call, false when Power would go on to the accurate path.
+bool Power_Fast_Path(double x, double y, double* result);
+
+// For tests: the accurate path alone, at level 1 (224-bit) or level 2 (736-bit) precision, for
+// a positive finite x other than 1 and a finite nonzero y; sets *settled to whether that level
+// decided the rounding itself (true for every pair found so far at either level).
+double Power_Accurate_Path(double x, double y, int level, bool* settled);
+
+// For tests and benchmarks: the fast path's own approximation of x^y before its final
+// rounding, hi + lo (an unevaluated sum, scaled by 2^scale), and its error bound: the exact x^y
+// lies within bound·|hi|·2^scale of (hi + lo)·2^scale. Returns false for the pairs the fast
+// path does not approximate (special values, overflow, underflow, results below 2^-1021).
+bool Power_Fast_Approximation(double x, double y, double* hi, double* lo, int* scale,
+                              double* bound);
+
+}  // namespace power_detail
+
+}  // namespace cellkits
+
+#endif
