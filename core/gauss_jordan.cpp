@@ -25,6 +25,18 @@ void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_s
     }
 }
 
+// Systems of up to WORK_DIM − 1 equations in a work matrix: the R + 1 columns the elimination
+// works on travel there and back (any further columns would be copied out and back unchanged).
+// A function of its own, so that its 80 KB frame is set up only when it runs: Windows probes a
+// frame that size page by page on every call, which a small system's call need not pay.
+__attribute__((noinline)) void Solve_In_Work_Matrix(double* M, std::int32_t R, Solution_Echo echo) {
+    alignas(64) Work_Matrix W;
+    Load_Work_Matrix(M, R, R + 1, W);
+    elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W[0], R, WORK_DIM);
+    if (echo == Solution_Echo::PRINTED) Print_Solution(W, R);
+    Store_Work_Matrix(W, R, R + 1, M);
+}
+
 }  // namespace
 
 void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
@@ -46,13 +58,7 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
         elimination::Eliminate_Small(M, R, 1, S);
         if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
     } else if (R < WORK_DIM) {
-        // Only the R + 1 columns the elimination works on travel; any further columns would be
-        // copied out and back unchanged.
-        alignas(64) Work_Matrix W;
-        Load_Work_Matrix(M, R, R + 1, W);
-        elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W[0], R, WORK_DIM);
-        if (echo == Solution_Echo::PRINTED) Print_Solution(W, R);
-        Store_Work_Matrix(W, R, R + 1, M);
+        Solve_In_Work_Matrix(M, R, echo);
     } else {
         // Too large for a work-matrix row: the same elimination in the caller's array.
         elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, R, S);
