@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench powercheck dist format format-check clean
+.PHONY: demo check bench bench-windows powercheck dist format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -13,6 +13,9 @@ check:  ## install what the tests need, build native, win32 and win64, run every
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+bench-windows: ## build win32 and win64 and time the 3 x 4 solve there, under Wine
+	@scripts/bench_windows.sh
 
 powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
 	@scripts/powercheck.sh
