@@ -166,8 +166,8 @@ inline __attribute__((always_inline)) void Pivot_Row_Steps(double* a, Index a_st
 
 // Pivot row q over `length` elements.
 template <int LANES>
-void Pivot_Row_Steps_Along(double* a, Index a_step, Index length, const View& F, Index i0,
-                           Index q, Index first, Index last, bool divide) {
+void Pivot_Row_Steps_Along(double* a, Index a_step, Index length, const View& F, Index i0, Index q,
+                           Index first, Index last, bool divide) {
     Index j = 0;
     for (; j + 4 * LANES <= length; j += 4 * LANES)
         Pivot_Row_Steps<4, LANES>(a, a_step, F, i0, q, first, last, divide, j);
@@ -202,8 +202,8 @@ constexpr Index PANEL_LIMIT = 64;
 // Column-major T: a chunk of columns at a time, its pivot rows gathered into rows of a small
 // block (contiguous along the chunk), every column of the chunk a line over the other rows.
 template <int LANES>
-__attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F, Index N,
-                                                   Index i0, Index count, Index c0, Index c1) {
+__attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F, Index N, Index i0,
+                                                   Index count, Index c0, Index c1) {
     constexpr Index CHUNK = 8 * LANES;
     double a[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK}];
     const Index below = i0 + count;
@@ -229,8 +229,7 @@ __attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F,
 // Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in F) applied to columns
 // [c0, c1) of T: every element gets them in order.
 template <int LANES>
-void Apply_Steps(const View& T, const View& F, Index N, Index i0, Index count, Index c0,
-                 Index c1) {
+void Apply_Steps(const View& T, const View& F, Index N, Index i0, Index count, Index c0, Index c1) {
     if (count <= 0 || c1 <= c0) return;
     Apply_Steps_Columns<LANES>(T, F, N, i0, count, c0, c1);
 }

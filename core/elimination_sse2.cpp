@@ -9,9 +9,7 @@ namespace elimination {
 
 void Eliminate_Rows_SSE2(double* W, Index N, Index L) { Eliminate_Rows_With<2>(W, N, L); }
 
-void Eliminate_Columns_SSE2(double* M, Index N, Index S) {
-    Eliminate_Columns_With<2>(M, N, S);
-}
+void Eliminate_Columns_SSE2(double* M, Index N, Index S) { Eliminate_Columns_With<2>(M, N, S); }
 
 }  // namespace elimination
 }  // namespace cellkits

@@ -27,6 +27,9 @@ using Work_Matrix = double[WORK_DIM][WORK_DIM];
 void Load_Work_Matrix(const double* M, std::int32_t R, std::int32_t C, Work_Matrix W);
 // Copies rows 0 … R − 1, columns 0 … C − 1 of W into the R × C block of spreadsheet matrix M.
 void Store_Work_Matrix(const Work_Matrix W, std::int32_t R, std::int32_t C, double* M);
+// The same two copies with any row-major area of row length L ≥ C in place of the work matrix.
+void Load_Rows(const double* M, std::int32_t R, std::int32_t C, double* W, Index L);
+void Store_Rows(const double* W, Index L, std::int32_t R, std::int32_t C, double* M);
 
 // Reduces the augmented matrix W (N rows, N + 1 columns, row-major with row length L ≥ N + 1)
 // in place by Gauss-Jordan elimination: afterwards columns 0 … N − 1 hold the identity and

@@ -51,8 +51,8 @@ constexpr Index ROW_SYSTEMS_IN_FULL = 18;
 // With `checked`, a non-finite factor stops it before anything is written: false.
 template <int LANES, int STEPS>
 inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const* pivots,
-                                                      Index first, Index from, Index to,
-                                                      bool zero, bool checked) {
+                                                      Index first, Index from, Index to, bool zero,
+                                                      bool checked) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     double f[std::size_t{STEPS}];
@@ -106,8 +106,8 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
 }
 
 template <int LANES>
-bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, Index from,
-                Index to, bool zero, bool checked) {
+bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, Index from, Index to,
+                bool zero, bool checked) {
     switch (steps) {
         case 8:
             return Reduce_Row<LANES, 8>(row, pivots, first, from, to, zero, checked);
@@ -199,8 +199,8 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
         in_full = true;
     };
     // Steps over the columns from `from` on (and column 0), or over all of them once in full.
-    auto reduce = [&](Index steps, double* row, double* const* from_pivots, Index first,
-                      Index from, Index finished, Index others_done) {
+    auto reduce = [&](Index steps, double* row, double* const* from_pivots, Index first, Index from,
+                      Index finished, Index others_done) {
         if (Reduce_Row<LANES>(steps, row, from_pivots, first, in_full ? 0 : from, M, !in_full,
                               !in_full))
             return;

@@ -90,7 +90,8 @@ void Compute_AVG_Column_Matrix(const double* M, std::int32_t R, std::int32_t C, 
     }
     const Index S = Column_Stride(R);
     Index j = 0;
-    for (; j + 2 * MEAN_VECTORS <= C; j += 2 * MEAN_VECTORS) Mean_Columns<MEAN_VECTORS>(M, S, R, j, avg);
+    for (; j + 2 * MEAN_VECTORS <= C; j += 2 * MEAN_VECTORS)
+        Mean_Columns<MEAN_VECTORS>(M, S, R, j, avg);
     for (; j + 2 <= C; j += 2) Mean_Columns<1>(M, S, R, j, avg);
     if (j < C) {
         double s = 0.0;
