@@ -38,97 +38,84 @@ namespace cellkits {
 namespace elimination {
 namespace {
 
-// ---- The update of a block of lines by the panel's steps ----
+// ---- The other rows of a block of columns ----
 
-// Lines updated together: their partial results fill the registers (16 vector registers on
-// x86-64, 8 on 32-bit x86) with room for the operands.
-constexpr int TILE_LINES = 2;
+// Columns and vectors of rows updated together: their partial results fill the registers (16
+// vector registers on x86-64, 8 on 32-bit x86) with room for the operands.
+constexpr int TILE_COLUMNS = 2;
 constexpr int TILE_VECTORS = sizeof(void*) == 8 ? 4 : 2;
 
-// The operands of an update of lines by the panel's steps q = 0 … count − 1: line l starts at
-// w + l·w_line and runs along the vector axis; it gets w = w − b(l, q)·v(q) for each q in order,
-// with the scalar b(l, q) at b[l·b_line + q·b_step] and the vector v(q) at v + q·v_step. The
-// product is formed as the row factor times the pivot-row element; which of b and v is the
-// factor depends on the layout.
-struct Line_Update {
+// The update of a run of rows in a few columns by the panel's steps q = 0 … count − 1: column c
+// of the block has its rows at w + c·w_column; each element gets w = w − f(q)·a(c, q) for each q
+// in order, with the rows' factors f(q) at f + q·f_step (a column of the panel, contiguous down
+// the rows) and pivot row q's element a(c, q) at a[c·a_column + q·a_step].
+struct Column_Update {
     double* w;
-    Index w_line;
-    const double* b;
-    Index b_line;
-    Index b_step;
-    const double* v;
-    Index v_step;
+    Index w_column;
+    const double* a;
+    Index a_column;
+    Index a_step;
+    const double* f;
+    Index f_step;
     Index count;
 };
 
-// Lines l … l + U − 1 at elements at … at + VECS·LANES − 1, the partial results held in
-// registers across every step. STEPS, when not 0, is the step count known when compiled.
-template <int U, int VECS, int LANES, bool FACTOR_IS_B, int STEPS>
-inline __attribute__((always_inline)) void Update_Tile(const Line_Update& x, Index l, Index at) {
+// Columns c … c + COLUMNS − 1, rows at … at + VECS·LANES − 1 of the run: the partial results held
+// in registers across every step, the factors loaded once for all the columns.
+template <int COLUMNS, int VECS, int LANES>
+inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, Index c, Index at) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    double* const w = x.w + l * x.w_line + at;
-    const double* const b = x.b + l * x.b_line;
-    const double* const v = x.v + at;
-    const Index w_line = x.w_line, b_line = x.b_line, b_step = x.b_step, v_step = x.v_step;
-    const Index count = STEPS ? STEPS : x.count;
-    Vector acc[std::size_t{U}][std::size_t{VECS}];
+    double* const w = x.w + c * x.w_column + at;
+    const double* const a = x.a + c * x.a_column;
+    const double* const f = x.f + at;
+    const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
+    const Index f_step = x.f_step;
+    Vector acc[std::size_t{COLUMNS}][std::size_t{VECS}];
 #pragma GCC unroll 4
-    for (int u = 0; u < U; ++u)
+    for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 4
-        for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_line + k * LANES);
-    for (Index q = 0; q < count; ++q) {
-        Vector y[std::size_t{VECS}];
+        for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
+    for (Index q = 0; q < x.count; ++q) {
+        Vector factor[std::size_t{VECS}];
 #pragma GCC unroll 4
-        for (int k = 0; k < VECS; ++k) y[k] = Ops::Load(v + q * v_step + k * LANES);
+        for (int k = 0; k < VECS; ++k) factor[k] = Ops::Load(f + q * f_step + k * LANES);
 #pragma GCC unroll 4
-        for (int u = 0; u < U; ++u) {
-            const Vector s = Ops::Splat(b[u * b_line + q * b_step]);
+        for (int u = 0; u < COLUMNS; ++u) {
+            const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
 #pragma GCC unroll 4
-            for (int k = 0; k < VECS; ++k)
-                acc[u][k] = acc[u][k] - (FACTOR_IS_B ? s * y[k] : y[k] * s);
+            for (int k = 0; k < VECS; ++k) acc[u][k] = acc[u][k] - factor[k] * pivot_element;
         }
     }
 #pragma GCC unroll 4
-    for (int u = 0; u < U; ++u)
+    for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 4
-        for (int k = 0; k < VECS; ++k) Ops::Store(w + u * w_line + k * LANES, acc[u][k]);
+        for (int k = 0; k < VECS; ++k) Ops::Store(w + u * w_column + k * LANES, acc[u][k]);
 }
 
-// Lines [0, n) at elements at … at + VECS·LANES − 1, TILE_LINES lines at a time.
-template <int VECS, int LANES, bool FACTOR_IS_B, int STEPS>
-inline void Update_Across(const Line_Update& x, Index n, Index at) {
-    Index l = 0;
-    for (; l + TILE_LINES <= n; l += TILE_LINES)
-        Update_Tile<TILE_LINES, VECS, LANES, FACTOR_IS_B, STEPS>(x, l, at);
-    const Index rest = n - l;
-    if (TILE_LINES > 3 && rest == 3)
-        Update_Tile<3, VECS, LANES, FACTOR_IS_B, STEPS>(x, l, at);
-    else if (TILE_LINES > 2 && rest == 2)
-        Update_Tile<2, VECS, LANES, FACTOR_IS_B, STEPS>(x, l, at);
-    else if (rest == 1)
-        Update_Tile<1, VECS, LANES, FACTOR_IS_B, STEPS>(x, l, at);
+// Columns [0, n), rows at … at + VECS·LANES − 1 of the run, TILE_COLUMNS columns at a time.
+template <int VECS, int LANES>
+inline void Update_Across(const Column_Update& x, Index n, Index at) {
+    Index c = 0;
+    for (; c + TILE_COLUMNS <= n; c += TILE_COLUMNS)
+        Update_Tile<TILE_COLUMNS, VECS, LANES>(x, c, at);
+    if (c < n) Update_Tile<1, VECS, LANES>(x, c, at);
 }
 
-// Lines [0, n), each `length` elements along the vector axis. The stretches along the vector
-// axis are the outer loop, so that the vectors v(q) of one stretch serve every line.
-template <int LANES, bool FACTOR_IS_B, int STEPS>
-void Update_Lines_Of(const Line_Update& x, Index n, Index length) {
+// Columns [0, n), a run of `length` rows. The rows are the outer loop, so that the factors of a
+// stretch of rows serve every column of the block.
+template <int LANES>
+void Update_Columns(const Column_Update& x, Index n, Index length) {
+    if (n <= 0 || length <= 0) return;
     Index at = 0;
     for (; at + TILE_VECTORS * LANES <= length; at += TILE_VECTORS * LANES)
-        Update_Across<TILE_VECTORS, LANES, FACTOR_IS_B, STEPS>(x, n, at);
+        Update_Across<TILE_VECTORS, LANES>(x, n, at);
     if (TILE_VECTORS > 2 && at + 2 * LANES <= length) {
-        Update_Across<2, LANES, FACTOR_IS_B, STEPS>(x, n, at);
+        Update_Across<2, LANES>(x, n, at);
         at += 2 * LANES;
     }
-    for (; at + LANES <= length; at += LANES) Update_Across<1, LANES, FACTOR_IS_B, STEPS>(x, n, at);
-    for (; at < length; ++at) Update_Across<1, 1, FACTOR_IS_B, STEPS>(x, n, at);
-}
-
-template <int LANES, bool FACTOR_IS_B>
-void Update_Lines(const Line_Update& x, Index n, Index length) {
-    if (n <= 0 || length <= 0) return;
-    Update_Lines_Of<LANES, FACTOR_IS_B, 0>(x, n, length);
+    for (; at + LANES <= length; at += LANES) Update_Across<1, LANES>(x, n, at);
+    for (; at < length; ++at) Update_Across<1, 1>(x, n, at);
 }
 
 // ---- The panel's pivot rows in the columns being updated ----
@@ -199,11 +186,15 @@ void Finish_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Ind
 // The most steps one panel takes.
 constexpr Index PANEL_LIMIT = 64;
 
-// Column-major T: a chunk of columns at a time, its pivot rows gathered into rows of a small
-// block (contiguous along the chunk), every column of the chunk a line over the other rows.
+// Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in the panel F) applied to
+// columns [c0, c1) of T, every element getting them in order: a chunk of columns at a time, its
+// pivot rows' elements gathered into the rows of a small block (contiguous along the chunk,
+// where they are brought to their state as pivot rows and later finished), every column of the
+// chunk updated over the other rows.
 template <int LANES>
-__attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F, Index N, Index i0,
-                                                   Index count, Index c0, Index c1) {
+__attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N, Index i0,
+                                           Index count, Index c0, Index c1) {
+    if (count <= 0 || c1 <= c0) return;
     constexpr Index CHUNK = 8 * LANES;
     double a[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK}];
     const Index below = i0 + count;
@@ -212,13 +203,13 @@ __attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F,
         for (Index k = 0; k < width; ++k)
             for (Index q = 0; q < count; ++q) a[q * CHUNK + k] = T(i0 + q, c + k);
         Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
-        // Lines are the chunk's columns: b the pivot rows' elements, v the factor columns.
-        Line_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
-        Update_Lines<LANES, false>(x, width, i0);
+        // The other rows: those above the pivot rows, then those below.
+        Column_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
+        Update_Columns<LANES>(x, width, i0);
         if (below < N) {
             x.w = &T(below, c);
-            x.v = &F(below, 0);
-            Update_Lines<LANES, false>(x, width, N - below);
+            x.f = &F(below, 0);
+            Update_Columns<LANES>(x, width, N - below);
         }
         Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         for (Index k = 0; k < width; ++k)
@@ -226,34 +217,21 @@ __attribute__((noinline)) void Apply_Steps_Columns(const View& T, const View& F,
     }
 }
 
-// Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in F) applied to columns
-// [c0, c1) of T: every element gets them in order.
-template <int LANES>
-void Apply_Steps(const View& T, const View& F, Index N, Index i0, Index count, Index c0, Index c1) {
-    if (count <= 0 || c1 <= c0) return;
-    Apply_Steps_Columns<LANES>(T, F, N, i0, count, c0, c1);
-}
-
-// Steps i0 + s … i0 + count − 1 applied to column c of T one at a time, row by row, with the
-// factors and pivots of the panel F (F(r, q): row r's factor of step i0 + q). What column 0 gets
-// when it is not held in a copy of the panel, and what every panel column gets once the left
-// columns are computed in full: then c is a panel column itself (F(r, c − i0) is T(r, c), and
-// s = c − i0, its earlier steps having come with the panel).
+// Steps i0 + s … i0 + count − 1 applied to column c of T one at a time, over whole columns, with
+// the factors and pivots of the panel F (F(r, q): row r's factor of step i0 + q). What column 0
+// gets with every panel, and what every panel column gets once the left columns are computed in
+// full: then c is a panel column itself (column c − i0 of F is column c of T, and s = c − i0,
+// its earlier steps having come with the panel; each element is read before it is written).
 inline void Apply_Steps_To_Column(const View& T, const View& F, Index N, Index i0, Index count,
                                   Index c, Index s) {
     for (Index q = s; q < count; ++q) {
         const Index p = i0 + q;
         const double x = T(p, c) / F(p, q);
         T(p, c) = x;
-        if (T.row_step == 1 && F.row_step == 1) {
-            double* const column = &T(0, c);
-            const double* const factor = &F(0, q);
-            for (Index r = 0; r < p; ++r) column[r] = column[r] - factor[r] * x;
-            for (Index r = p + 1; r < N; ++r) column[r] = column[r] - factor[r] * x;
-        } else {
-            for (Index r = 0; r < N; ++r)
-                if (r != p) T(r, c) = T(r, c) - F(r, q) * x;
-        }
+        double* const column = &T(0, c);
+        const double* const factor = &F(0, q);
+        for (Index r = 0; r < p; ++r) column[r] = column[r] - factor[r] * x;
+        for (Index r = p + 1; r < N; ++r) column[r] = column[r] - factor[r] * x;
     }
 }
 

@@ -1,4 +1,5 @@
-// The blocked elimination compiled for AVX2 (four doubles a vector); built with -mavx2.
+// The elimination kernels of the work matrix and of the caller's array compiled for AVX2 (four
+// doubles a vector); built with -mavx2.
 
 #include "column_elimination.h"
 #include "elimination.h"

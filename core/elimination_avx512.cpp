@@ -1,4 +1,5 @@
-// The blocked elimination compiled for AVX-512 (eight doubles a vector); built with -mavx512f.
+// The elimination kernels of the work matrix and of the caller's array compiled for AVX-512 (eight
+// doubles a vector); built with -mavx512f.
 
 #include "column_elimination.h"
 #include "elimination.h"

@@ -1,4 +1,5 @@
-// The blocked elimination compiled for SSE2 (two doubles a vector); built with the baseline flags.
+// The elimination kernels of the work matrix and of the caller's array compiled for SSE2 (two
+// doubles a vector); built with the baseline flags.
 
 #include "column_elimination.h"
 #include "elimination.h"

@@ -141,47 +141,39 @@ void Divide_Row(double* row, double piv, Index from, Index to, bool zero) {
     if (zero) row[0] = row[0] / piv;
 }
 
-// Where a panel stands when a non-finite pivot or factor turns up: `built` pivot rows brought
-// to their state as pivot rows, of which the first `finished` have also had the panel's later
-// steps; the other rows listed in [other_rows, other_rows + done) have had all `steps` of them.
-// Each row's columns that the steps taken so far have reduced, left of the panel and in it, are
-// written as Fill_Reduced_Columns has them, so that from here on every column can be computed.
+// Where a panel from row i stands when a non-finite pivot or factor turns up: `built` pivot rows
+// brought to their state as pivot rows, the first `finished` of them also given the panel's
+// later steps; `stopped` a row past them that has had those `built` steps but is no pivot row
+// (or −1); and the first `others_done` of the other rows (those above the pivot rows, then those
+// below) given all of them.
 struct Panel_Progress {
     Index i;
     Index built;
     Index finished;
-    Index steps;
-    Index stopped;  // a row that has had the panel's steps but is no pivot row, or −1
+    Index stopped;
+    Index others_done;
 };
 
+// Row k's columns [from, done) as Fill_Reduced_Columns has them.
 inline void Write_Reduced_Row(const View& w, Index k, Index from, Index done) {
     for (Index j = from < 1 ? 1 : from; j < done; ++j)
         w(k, j) = j < k ? w(k, 0) : (j == k ? 1.0 : 0.0);
 }
 
-// The rows of the panel's other rows, in the order they are reduced: those above the pivot
-// rows, then those below, the stopped row aside.
-struct Other_Rows {
-    Index i, count, stopped, N;
-
-    Index Size() const { return N - count - (stopped >= 0 ? 1 : 0); }
-    Index At(Index n) const {
-        if (n < i) return n;
-        Index k = n + count;
-        if (stopped >= 0 && k >= stopped) ++k;
-        return k;
-    }
-};
-
-inline void Write_Reduced_Columns(const View& w, Index N, const Panel_Progress& at,
-                                  Index others_done) {
-    Fill_Reduced_Columns(w, N, at.i);
+// Every row's columns that the steps taken so far have reduced, left of the panel and in it as
+// far as that row has come, written as those steps leave them: from here on every column is
+// computed.
+inline void Write_Reduced_Columns(const View& w, Index N, const Panel_Progress& at) {
+    const Index i = at.i, steps_done = i + at.built;
+    Fill_Reduced_Columns(w, N, i);
     for (Index q = 0; q < at.built; ++q)
-        Write_Reduced_Row(w, at.i + q, at.i, at.i + (q < at.finished ? at.steps : q + 1));
-    if (at.stopped >= 0) Write_Reduced_Row(w, at.stopped, at.i, at.i + at.steps);
-    const Other_Rows others{at.i, at.built, at.stopped, N};
-    for (Index n = 0; n < others_done; ++n)
-        Write_Reduced_Row(w, others.At(n), at.i, at.i + at.steps);
+        Write_Reduced_Row(w, i + q, i, q < at.finished ? steps_done : i + q + 1);
+    if (at.stopped >= 0) Write_Reduced_Row(w, at.stopped, i, steps_done);
+    const Index above = Min_Of(at.others_done, i);
+    for (Index k = 0; k < above; ++k) Write_Reduced_Row(w, k, i, steps_done);
+    const Index below = steps_done + (at.stopped >= 0 ? 1 : 0);
+    for (Index k = below; k < below + at.others_done - above; ++k)
+        Write_Reduced_Row(w, k, i, steps_done);
 }
 
 // One panel from row i (whose diagonal element is not zero): returns the steps taken.
@@ -194,8 +186,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     Index count = 0;
     Index stopped = -1;
     auto go_full = [&](Index finished, Index others_done) {
-        Write_Reduced_Columns(w, N, Panel_Progress{i, count, finished, count, stopped},
-                              others_done);
+        Write_Reduced_Columns(w, N, Panel_Progress{i, count, finished, stopped, others_done});
         in_full = true;
     };
     // Steps over the columns from `from` on (and column 0), or over all of them once in full.
@@ -229,14 +220,14 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     }
     // Every other row, all the panel's steps over the columns right of the panel: those above
     // the pivot rows, then those below (the stopped row aside).
-    const Other_Rows others{i, count, stopped, N};
     const Index below = i + count + (stopped >= 0 ? 1 : 0);
     for (Index k = 0; k < i; ++k) reduce(count, &w(k, 0), pivots, i, i + count, 0, k);
     for (Index k = below; k < N; ++k)
-        reduce(count, &w(k, 0), pivots, i, i + count, 0, k - below + i);
+        reduce(count, &w(k, 0), pivots, i, i + count, 0, i + k - below);
     // The pivot rows, the panel's later steps from each other.
+    const Index others = i + N - below;
     for (Index q = 0; q + 1 < count; ++q)
-        reduce(count - q - 1, pivots[q], pivots + q + 1, i + q + 1, i + count, q, others.Size());
+        reduce(count - q - 1, pivots[q], pivots + q + 1, i + q + 1, i + count, q, others);
     return count;
 }
 
