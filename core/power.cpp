@@ -308,6 +308,42 @@ inline double Fast_Bound(double t_hi) {
 // Outcome of the fast path.
 enum class Fast_Outcome { SETTLED, ACCURATE };
 
+// TINY RESULTS. When K ≤ −1022, x^y = 2^K·R·(1 + η) with R < 2.01. In units of 2^-1022 the
+// value is V = R·2^(K+1022) < 2.01, taken exactly as hs + ls (scaling by a power of two
+// ≥ 2^-54: no bit is lost). Below 2 (x^y < 2^-1021) the doubles are the multiples of 2^-52 in
+// these units (the subnormals and the first normal binade alike), above 2 those of 2^-51.
+//  - The test of the normal range, on hs + ls: when both ends give the same c ≥ 1, c·2^-1022
+//    is a normal double, x^y correctly rounded to 53 bits, exact. For c > 1 the interval lies
+//    above 1, where 53 bits are the grid; c = 1 means the interval lies in [1 − 2^-54,
+//    1 + 2^-53), which the multiples of 2^-52 also round to 1.
+//  - Else 1 + V, whose doubles in [1, 2) are the multiples of 2^-52, rounds V once to the grid:
+//    1 + hs = s + t exactly (Fast2Sum; for hs ≥ 2 it is not exact, but then both ends are
+//    at least 2 and go to the accurate path), and the two ends s + (t + (ls ∓ slack)). The inner
+//    sums are rounded: |ls| ≤ 2^-19·V and |t| ≤ 2^-53, so each errs by at most 2^-72·V + 2^-106;
+//    slack = hs·bound + 2^-104 covers that besides the proven error (2^-70.9·V + 2·2^-72·V is
+//    below the 2^-69.5·V of the bound). When both ends give the same c < 2, c − 1 (exact) is V
+//    rounded to a multiple of 2^-52, and (c − 1)·2^-1022 is exact: x^y correctly rounded, +0
+//    when c = 1. A midpoint (x^y exactly halfway) never passes; an exact result does.
+inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, double* value) {
+    const double f = Power_Of_Two(R.scale + 1022);  // K ≥ −1076: f ≥ 2^-54
+    const double hs = R.hi * f;
+    const double ls = R.lo * f;
+    const double err = hs * bound;
+    const double low = hs + (ls - err);
+    const double high = hs + (ls + err);
+    if (low == high && low >= 1.0) {
+        *value = low * 0x1p-1022;
+        return Fast_Outcome::SETTLED;
+    }
+    const Double_Double one_plus = Fast_Two_Sum(1.0, hs);
+    const double slack = err + 0x1p-104;
+    const double tiny_low = one_plus.hi + (one_plus.lo + (ls - slack));
+    const double tiny_high = one_plus.hi + (one_plus.lo + (ls + slack));
+    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Outcome::ACCURATE;
+    *value = (tiny_low - 1.0) * 0x1p-1022;
+    return Fast_Outcome::SETTLED;
+}
+
 // |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
 // T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
 // R and the bound there for the tests (scale INT32_MIN when no approximation was formed).
@@ -340,7 +376,7 @@ inline Fast_Outcome Fast_Power(double x, double y, double* value,
     const Scaled_Double_Double R = Fast_Exp(t);
     const double bound = Fast_Bound(t.hi);
     if (approximation) *approximation = {R, bound};
-    if (R.scale < -1021) return Fast_Outcome::ACCURATE;  // maybe subnormal: rounded once, later
+    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
     const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
     const double high = R.hi + (R.lo + err);
