@@ -927,10 +927,44 @@ double Power_Other(double x, double y) {
     return With_Sign(Accurate(ax, y), negate);
 }
 
+// ---- squares and cubes ----
+//
+// x² is one IEEE product, correctly rounded by definition (subnormal and infinite results and
+// every special value of x included: ±0, ±inf and NaN give what pow gives, a signalling NaN
+// quieted). x³ for 2^-300 ≤ |x| < 2^300 (nothing over- or underflows, Dekker's products are
+// exact): x² = h + l and h·x = p + e exactly, l·x = q + f with |f| ≤ 2^-53·|q| ≤ 2^-106·|p|,
+// s = e + q rounded (|s| ≤ 2^-51.9·|p|, rounding 2^-104.9·|p|): x³ = p + s within 2^-104.4·|p|.
+// The ends p + (s ∓ |p|·2^-103) round their inner sums by 2^-104.9·|p| more, still inside the
+// bound: when they give the same double it is x³ correctly rounded (an exact cube passes, a
+// midpoint never does); else, and outside the range, the general path.
+
+constexpr uint64_t TWO_BITS = 0x4000000000000000ULL;
+constexpr uint64_t THREE_BITS = 0x4008000000000000ULL;
+
+inline bool Cube(double x, double* value) {
+    constexpr uint64_t LOW_BITS = uint64_t{1023 - 300} << 52;  // 2^-300
+    constexpr uint64_t SPAN_BITS = uint64_t{600} << 52;        // up to 2^300
+    if ((Bits_Of(x) & ~SIGN_BIT) - LOW_BITS >= SPAN_BITS) return false;
+    const Double_Double square = Two_Product(x, x);
+    const Double_Double cube = Two_Product(square.hi, x);
+    const double s = cube.lo + square.lo * x;
+    const double err = Absolute(cube.hi) * 0x1p-103;
+    const double low = cube.hi + (s - err);
+    const double high = cube.hi + (s + err);
+    *value = low;
+    return low == high;
+}
+
 }  // namespace
 
 double Power(double x, double y) {
-    if (Ordinary(Bits_Of(x), Bits_Of(y))) {
+    const uint64_t iy = Bits_Of(y);
+    if (iy == TWO_BITS) return x * x;
+    if (iy == THREE_BITS) {
+        double cube;
+        if (Cube(x, &cube)) return cube;
+    }
+    if (Ordinary(Bits_Of(x), iy)) {
         double result;
         if (Fast_Power(x, y, &result, nullptr) == Fast_Outcome::SETTLED) return result;
         return Accurate(x, y);
@@ -947,6 +981,14 @@ bool Power_Fast_Path(double x, double y, double* result) {
     if (Fast_Power(Absolute(x), y, result, nullptr) != Fast_Outcome::SETTLED) return false;
     *result = With_Sign(*result, negate);
     return true;
+}
+
+bool Power_Square_Or_Cube(double x, double y, double* result) {
+    if (Bits_Of(y) == TWO_BITS) {
+        *result = x * x;
+        return true;
+    }
+    return Bits_Of(y) == THREE_BITS && Cube(x, result);
 }
 
 double Power_Accurate_Path(double x, double y, int level, bool* settled) {

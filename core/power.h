@@ -19,6 +19,10 @@ namespace power_detail {
 // rounding test settles the call, false when Power would go on to the accurate path.
 bool Power_Fast_Path(double x, double y, double* result);
 
+// For tests and benchmarks: the path of squares and cubes alone, which Power takes before the
+// fast path. Returns true and stores the result when it settles the call.
+bool Power_Square_Or_Cube(double x, double y, double* result);
+
 // For tests: the accurate path alone, at level 1 (224-bit) or level 2 (736-bit) precision, for
 // a positive finite x other than 1 and a finite nonzero y; sets *settled to whether that level
 // decided the rounding itself (true for every pair found so far at either level).

@@ -140,7 +140,10 @@ Tally Compare(long count, std::uint64_t seed) {
                 const double expected = Reference(x, y);
                 double fast;
                 ++mine.calls[set];
-                if (!cellkits::power_detail::Power_Fast_Path(x, y, &fast)) ++mine.accurate[set];
+                if (!cellkits::power_detail::Power_Square_Or_Cube(x, y, &fast) &&
+                    !cellkits::power_detail::Power_Fast_Path(x, y, &fast)) {
+                    ++mine.accurate[set];
+                }
                 if (!Same(got, expected)) {
                     if (mine.wrong[set] == 0 && mine.first_wrong.empty()) {
                         char text[200];
