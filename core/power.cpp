@@ -7,7 +7,10 @@
 // 32-bit x86 would do in the x87 unit), so every target computes the same bits whatever x87
 // precision the caller set. Round-to-nearest is the rounding mode, as every host runs.
 //
-// Outline, for x > 0 finite, x ≠ 1, y finite and nonzero (the sign and special values first):
+// Squares are one IEEE product and cubes, for 2^-300 ≤ |x| < 2^300, a sum of exact products
+// with a rounding test of their own (see Cube); every other pair, and the rare cube that test
+// cannot round, takes the general path. Its outline, for x > 0 finite, x ≠ 1, y finite and
+// nonzero (the sign and special values first):
 //
 //   1. log x = e·ln2 − log(invc) + log1p(r), x = 2^e·z, z in [0.7057, 1.4114), invc a 9-bit
 //      approximation of 1/z from a 256-entry table and r = z·invc − 1 exactly a double,
@@ -16,7 +19,8 @@
 //   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, as a double-double R with relative error
 //      below 2^-70.9.
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
-//      double, that double is x^y correctly rounded. Else, or when x^y may be subnormal:
+//      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
+//      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
 //   5. exact midpoints (the only results no approximation can round: x^y exactly halfway
 //      between two doubles) are found from the structure of x and y and rounded exactly;
 //   6. the accurate path recomputes log x and exp in fixed point with 224 fraction bits (relative
@@ -169,13 +173,15 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
 // the bound 2^-69.5 + |T.hi|·2^-74.5 (Fast_Bound) is 1.9 times that or more, room for the
-// roundings of the test itself (each below 2^-50 of the bound). With a and b the doubles
+// roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
+// R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
+// the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
 // nearest R.hi + (R.lo ∓ bound·R.hi), a ≤ x^y/2^K ≤ b, and rounding is monotonic: when a = b
 // it is the correctly rounded x^y/2^K, and a·2^K is exact while the result is normal (K ≥
-// −1021; R ≥ 0.998). It settles all but about 2^-13 of the calls with |T| near 100; it fails
-// on exact midpoints by construction (they go to the accurate path); an exact double result
-// passes, being half an ulp from every rounding boundary. power_mpfr_test measures the largest
-// error against MPFR as a fraction of the bound.
+// −1021; R ≥ 0.998; below, Fast_Tiny). It settles all but about 2^-13 of the calls with |T| near
+// 100; it fails on exact midpoints by construction (they go to the accurate path); an exact double
+// result passes, being half an ulp from every rounding boundary. power_mpfr_test measures the
+// largest error against MPFR as a fraction of the bound.
 
 // Taylor coefficients of log1p from r⁴ on and of exp from r² on.
 constexpr double LOG_C4 = -0.25;
