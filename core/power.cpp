@@ -350,10 +350,54 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
     return Fast_Outcome::SETTLED;
 }
 
+// QUICK EXPONENTIAL. The double-double exponential above needs its accuracy only for the few
+// results close to a rounding boundary; a first, shorter one settles most calls and leaves the
+// rest to it, from the same T. With k, j, K and u, w as there, r = u + w rounded (|r| ≤
+// 2^-9.51; rounding 2^-62.51 relative in exp r), p = r + r²·(1/2 + r/6 + r²·(1/24 + r/120))
+// (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.55, the inner roundings below 2^-71.5, the final
+// sum 2^-62.5: 1 + p = exp r·(1 + ε), |ε| ≤ 2^-62.41) and R = th + (tl + th·p), the product and
+// the sum rounded (2^-62.5 of R each, as R ≥ 0.997). With the error of T as above, x^y =
+// R·(1 + η), |η| ≤ 2^-60.45 + |T|·2^-75.4·(1 + 2^-20). The bound 2^-59.5 + |T.hi|·2^-74.5
+// (Quick_Bound) is 1.9 times that or more, relative to R.hi = th ≥ R·(1 − 2^-8.4); the test's
+// own inner sum R.lo ∓ err (|R.lo| ≤ 2^-8.4·R.hi) errs by at most 2^-61.4·R.hi, inside the
+// 2^-60.55·R.hi by which the bound exceeds the proven error. Everything else is the test above.
+// It settles about 98 % of the calls; the others, and every result below 2^-1021, go on to the
+// double-double exponential.
+inline Scaled_Double_Double Quick_Exp(const Double_Double& t) {
+    constexpr double SHIFT = 0x1.8p52;
+    const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
+    const double kd = shifted - SHIFT;
+    const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(Bits_Of(shifted)));
+    const int j = k & ((1 << power_tables::EXP_BITS) - 1);
+    const int scale = (k - j) / (1 << power_tables::EXP_BITS);
+
+    const double u = t.hi - kd * power_tables::LN2_N_HI;  // exact
+    const double w = t.lo - kd * power_tables::LN2_N_LO;
+    const double r = u + w;
+    const double r2 = r * r;
+    const double p = r + r2 * ((EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5));
+    const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[j];
+    return {entry.hi, entry.lo + entry.hi * p, scale};
+}
+
+// The bound of the quick test, relative to R.hi: 2^-59.5 + |T|·2^-74.5.
+inline double Quick_Bound(double t_hi) {
+    return 0x1.6a09e667f3bcdp-60 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
+}
+
+// A normal result low·2^scale (low in [0.99, 2.01], scale ≥ −1021), or ±inf beyond.
+inline double Scaled_Result(double low, int scale) {
+    return scale <= 1023 ? low * Power_Of_Two(scale)
+                         : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
+}
+
 // |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
 // T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
-// R and the bound there for the tests (scale INT32_MIN when no approximation was formed).
+// the quick and the double-double R with their bounds there for the tests, and rounds with the
+// second (bounds −1 when no approximation was formed).
 struct Fast_Approximation {
+    Scaled_Double_Double quick;
+    double quick_bound;
     Scaled_Double_Double R;
     double bound;
 };
@@ -379,16 +423,33 @@ inline Fast_Outcome Fast_Power(double x, double y, double* value,
         return Fast_Outcome::SETTLED;
     }
 
+    const Scaled_Double_Double Q = Quick_Exp(t);
+    const double quick_bound = Quick_Bound(t.hi);
+    if (approximation) {
+        approximation->quick = Q;
+        approximation->quick_bound = quick_bound;
+    } else if (Q.scale >= -1021) {
+        const double err = Q.hi * quick_bound;
+        const double low = Q.hi + (Q.lo - err);
+        const double high = Q.hi + (Q.lo + err);
+        if (low == high) {
+            *value = Scaled_Result(low, Q.scale);
+            return Fast_Outcome::SETTLED;
+        }
+    }
+
     const Scaled_Double_Double R = Fast_Exp(t);
     const double bound = Fast_Bound(t.hi);
-    if (approximation) *approximation = {R, bound};
+    if (approximation) {
+        approximation->R = R;
+        approximation->bound = bound;
+    }
     if (R.scale < -1021) return Fast_Tiny(R, bound, value);
     const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
     const double high = R.hi + (R.lo + err);
     if (low != high) return Fast_Outcome::ACCURATE;
-    *value = R.scale <= 1023 ? low * Power_Of_Two(R.scale)
-                             : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
+    *value = Scaled_Result(low, R.scale);
     return Fast_Outcome::SETTLED;
 }
 
@@ -1009,19 +1070,20 @@ double Power_Accurate_Path(double x, double y, int level, bool* settled) {
     return value;
 }
 
-bool Power_Fast_Approximation(double x, double y, double* hi, double* lo, int* scale,
+bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
                               double* bound) {
     double result;
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0};
+    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
     Fast_Power(Absolute(x), y, &result, &approximation);
-    if (approximation.bound < 0.0) return false;
-    *hi = approximation.R.hi;
-    *lo = approximation.R.lo;
-    *scale = approximation.R.scale;
-    *bound = approximation.bound;
+    const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
+    *bound = level == 0 ? approximation.quick_bound : approximation.bound;
+    if (*bound < 0.0) return false;
+    *hi = R.hi;
+    *lo = R.lo;
+    *scale = R.scale;
     return true;
 }
 

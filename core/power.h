@@ -29,10 +29,11 @@ bool Power_Square_Or_Cube(double x, double y, double* result);
 double Power_Accurate_Path(double x, double y, int level, bool* settled);
 
 // For tests and benchmarks: the fast path's own approximation of x^y before its final
-// rounding, hi + lo (an unevaluated sum, scaled by 2^scale), and its error bound: the exact x^y
-// lies within bound·|hi|·2^scale of (hi + lo)·2^scale. Returns false for the pairs the fast
-// path does not approximate (special values, overflow, underflow, |y·log x| < 2^-60).
-bool Power_Fast_Approximation(double x, double y, double* hi, double* lo, int* scale,
+// rounding, from its quick exponential (level 0) or its double-double one (level 1), hi + lo
+// (an unevaluated sum, scaled by 2^scale), and its error bound: the exact x^y lies within
+// bound·|hi|·2^scale of (hi + lo)·2^scale. Returns false for the pairs the fast path does not
+// approximate (special values, overflow, underflow, |y·log x| < 2^-60).
+bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
                               double* bound);
 
 }  // namespace power_detail
