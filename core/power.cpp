@@ -402,8 +402,10 @@ struct Fast_Approximation {
     double bound;
 };
 
-inline Fast_Outcome Fast_Power(double x, double y, double* value,
-                               Fast_Approximation* approximation) {
+// Always inlined: out of line, the call, the spills around it and the result passed through
+// memory cost about a tenth of the time of a call of Power.
+[[gnu::always_inline]] inline Fast_Outcome Fast_Power(double x, double y, double* value,
+                                                      Fast_Approximation* approximation) {
     const Double_Double t = Fast_Exponent(y, Fast_Log(Reduce_Base(x)));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
