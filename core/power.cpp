@@ -402,6 +402,25 @@ struct Fast_Approximation {
     double bound;
 };
 
+// The fast path's second level, the double-double exponential and its test, from T. Kept out
+// of line: it runs for a few calls in a hundred, and the first level needs the registers.
+[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Double_Double& t, double* value,
+                                                 Fast_Approximation* approximation) {
+    const Scaled_Double_Double R = Fast_Exp(t);
+    const double bound = Fast_Bound(t.hi);
+    if (approximation) {
+        approximation->R = R;
+        approximation->bound = bound;
+    }
+    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
+    const double err = R.hi * bound;
+    const double low = R.hi + (R.lo - err);
+    const double high = R.hi + (R.lo + err);
+    if (low != high) return Fast_Outcome::ACCURATE;
+    *value = Scaled_Result(low, R.scale);
+    return Fast_Outcome::SETTLED;
+}
+
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
 [[gnu::always_inline]] inline Fast_Outcome Fast_Power(double x, double y, double* value,
@@ -440,19 +459,7 @@ struct Fast_Approximation {
         }
     }
 
-    const Scaled_Double_Double R = Fast_Exp(t);
-    const double bound = Fast_Bound(t.hi);
-    if (approximation) {
-        approximation->R = R;
-        approximation->bound = bound;
-    }
-    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
-    const double err = R.hi * bound;
-    const double low = R.hi + (R.lo - err);
-    const double high = R.hi + (R.lo + err);
-    if (low != high) return Fast_Outcome::ACCURATE;
-    *value = Scaled_Result(low, R.scale);
-    return Fast_Outcome::SETTLED;
+    return Fast_Power_Second(t, value, approximation);
 }
 
 // ---- exact midpoints ----
