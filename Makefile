@@ -1,6 +1,6 @@
-# cellkits: the two commands of the Quick start, and the benchmarks.
+# cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench powercheck format format-check clean
+.PHONY: demo check bench powercheck dist format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -17,6 +17,9 @@ bench:  ## build the native Release tree and run the benchmarks
 powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
 	@scripts/powercheck.sh
 
+dist:   ## build native, win32 and win64 and write the release packages into dist/
+	@scripts/dist.sh
+
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply
 
@@ -24,4 +27,4 @@ format-check: ## list the C++ files that are not formatted, and fail if any
 	@scripts/format.sh check
 
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -14,12 +14,13 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 # No fused multiply-add: contracting a*b+c into one rounding changes results between targets.
-add_compile_options(-ffp-contract=off)
+# These are C++ options; the version resources are compiled by windres, which knows none of them.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-ffp-contract=off>)
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   # Round every intermediate to double in SSE registers; x87 extended precision would round
   # twice and differ from the 64-bit targets.
-  add_compile_options(-msse2 -mfpmath=sse)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-msse2> $<$<COMPILE_LANGUAGE:CXX>:-mfpmath=sse>)
 endif()
 
 if(WIN32)

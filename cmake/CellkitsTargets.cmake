@@ -5,13 +5,51 @@
 #
 # Adds the static library of one core area as cellkits::<area>; its headers are found by name.
 #
-# ck_add_library(<name> SOURCES <files…> [LINK <targets…>])
+# ck_add_library(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
 # Adds the shared library <name> whose exported names are listed, one a line, in exports.txt
-# beside its CMakeLists.txt: the only list of those names. <name>.h beside it declares them. From that list this
-# generates the module-definition file on Windows and the version script on ELF.
+# beside its CMakeLists.txt: the only list of those names. <name>.h beside it declares them.
+# From that list this generates the module-definition file on Windows and the version script on
+# ELF. DESCRIPTION is the file description of its Windows version resource.
 
 include(${CMAKE_CURRENT_LIST_DIR}/ExportList.cmake)
+
+if(WIN32)
+  # The version resources are compiled by the cross toolchain's windres.
+  enable_language(RC)
+endif()
+
+# ck_add_version_resource(<target> <file type> <description>)
+#
+# On Windows, gives <target> a version resource: file and product version from the project's
+# one version number, <description>, product name cellkits and the original file name, in the
+# U.S. English, Unicode translation that VarFileInfo names. <file type> is VFT_DLL or VFT_APP.
+# The resource script is a source of the target, compiled by windres; the tree's compile options
+# are C++ only, so none reaches it.
+function(ck_add_version_resource target file_type description)
+  if(description STREQUAL "")
+    message(FATAL_ERROR "${target}: every deliverable needs a DESCRIPTION for its version resource")
+  endif()
+  if(NOT WIN32)
+    return()
+  endif()
+  set(CK_FILE_DESCRIPTION "${description}")
+  set(CK_FILE_TYPE ${file_type})
+  set(CK_INTERNAL_NAME ${target})
+  if(file_type STREQUAL "VFT_DLL")
+    set(CK_ORIGINAL_FILENAME ${target}.dll)
+  else()
+    set(CK_ORIGINAL_FILENAME ${target}.exe)
+  endif()
+  set(numbers ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} 0)
+  list(JOIN numbers "," CK_VERSION_NUMBERS)
+
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_target_properties(${target} PROPERTIES CK_DESCRIPTION "${description}")
+  set_property(GLOBAL APPEND PROPERTY CK_VERSIONED_BINARIES ${target})
+endfunction()
 
 function(ck_add_core_library area)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
@@ -22,7 +60,7 @@ function(ck_add_core_library area)
 endfunction()
 
 function(ck_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "SOURCES;LINK")
   set(list_file "${CMAKE_CURRENT_SOURCE_DIR}/exports.txt")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list_file}")
   ck_read_export_list("${list_file}" names)
@@ -56,16 +94,19 @@ function(ck_add_library name)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
   endif()
 
+  ck_add_version_resource(${name} VFT_DLL "${arg_DESCRIPTION}")
   set_property(GLOBAL APPEND PROPERTY CK_LIBRARIES ${name})
 endfunction()
 
-# ck_add_program(<name> SOURCES <files…> [LINK <targets…>])
+# ck_add_program(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
-# Adds a console program; its golden output is tests/golden/<name>.out.
+# Adds a console program; its golden output is tests/golden/<name>.out. DESCRIPTION is the file
+# description of its Windows version resource.
 function(ck_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "SOURCES;LINK")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE cellkits::warnings ${arg_LINK})
+  ck_add_version_resource(${name} VFT_APP "${arg_DESCRIPTION}")
   set_property(GLOBAL APPEND PROPERTY CK_PROGRAMS ${name})
 endfunction()
 

@@ -94,3 +94,100 @@ function(ck_add_golden_test program)
     ck_add_import_check(${program})
   endif()
 endfunction()
+
+# Debian's Python 3, which the checks of the VBA modules, the version resources and the release
+# package run (the last two read PE files with python3-pefile). The first python3 on a PATH may
+# be another installation, without Debian's modules.
+set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
+
+# The VBA modules of vba/ against every library's export list and header. They are sources, the
+# same for every target, so one tree checks them.
+function(ck_add_vba_check)
+  add_test(NAME vba.declarations
+           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Windows: the version resource of every library and program, read back from the built files.
+function(ck_add_version_resource_check)
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY CK_PROGRAMS)
+  set(lines "")
+  foreach(target IN LISTS libraries programs)
+    string(APPEND lines "$<TARGET_FILE:${target}>\t$<TARGET_PROPERTY:${target},CK_DESCRIPTION>\n")
+  endforeach()
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/version_resources.txt)
+  file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
+  add_test(NAME version_resources
+           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_version_resources.py ${PROJECT_VERSION}
+                   ${list_file})
+endfunction()
+
+# Windows: workbook_loading_test, run in the layout a user unpacks. The program stands alone in
+# workbook_loading/ (the host's folder); the build copies the ten DLLs into
+# workbook_loading/book/win32 or win64 (the workbook's folder) and builds, with the other
+# bitness's cross compiler, a solvekit.dll for the other one.
+function(ck_add_workbook_loading_test)
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  set(folder ${PROJECT_BINARY_DIR}/workbook_loading)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(own win64)
+    set(other win32)
+    set(other_triple i686-w64-mingw32)
+  else()
+    set(own win32)
+    set(other win64)
+    set(other_triple x86_64-w64-mingw32)
+  endif()
+  find_program(CK_OTHER_BITNESS_CXX ${other_triple}-g++-posix REQUIRED)
+
+  set(copies "")
+  foreach(library IN LISTS libraries)
+    list(APPEND copies ${folder}/book/${own}/${library}.dll)
+  endforeach()
+  set(sources "")
+  foreach(library IN LISTS libraries)
+    list(APPEND sources $<TARGET_FILE:${library}>)
+  endforeach()
+  add_custom_command(OUTPUT ${copies}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/book/${own}
+                     COMMAND ${CMAKE_COMMAND} -E copy ${sources} ${folder}/book/${own}
+                     DEPENDS ${libraries}
+                     COMMENT "Laying the DLLs out beside a workbook")
+  set(probe_source ${CMAKE_CURRENT_SOURCE_DIR}/support/other_bitness_probe.cpp)
+  set(probe ${folder}/book/${other}/solvekit.dll)
+  add_custom_command(OUTPUT ${probe}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/book/${other}
+                     COMMAND ${CK_OTHER_BITNESS_CXX} -shared -static -o ${probe} ${probe_source}
+                     DEPENDS ${probe_source}
+                     COMMENT "Building a solvekit.dll of the other bitness")
+  add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe})
+
+  ck_add_gtest(workbook_loading_test SOURCES workbook_loading_test.cpp OWN_MAIN NO_TEST)
+  set_target_properties(workbook_loading_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+  add_dependencies(workbook_loading_test ck_workbook_folder)
+  add_test(NAME workbook_loading_test COMMAND workbook_loading_test ${libraries})
+  ck_test_properties(workbook_loading_test)
+endfunction()
+
+# The release package of this tree's kind, made with CPack into a scratch folder, unpacked and
+# checked. The Windows zip takes the binaries of both Windows trees, so the win64 tree checks it
+# (make check builds it after the win32 tree); the native tree checks the Linux tarball.
+function(ck_add_release_package_check)
+  if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    return()
+  endif()
+  if(WIN32)
+    set(kind windows)
+  else()
+    set(kind linux)
+  endif()
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  get_property(programs GLOBAL PROPERTY CK_PROGRAMS)
+  list(JOIN libraries "," library_names)
+  list(JOIN programs "," program_names)
+  add_test(NAME release_package.${kind}
+           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_release_package.py ${kind}
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                   ${CMAKE_CURRENT_BINARY_DIR}/release_package ${PROJECT_SOURCE_DIR}
+                   ${PROJECT_VERSION} ${library_names} ${program_names})
+endfunction()

@@ -8,7 +8,7 @@ option(CK_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 add_library(ck_warnings INTERFACE)
 add_library(cellkits::warnings ALIAS ck_warnings)
-target_compile_options(ck_warnings INTERFACE
+set(ck_warning_options
   -Wall -Wextra -Wpedantic
   -Wshadow               # a local that hides another name
   -Wconversion           # an implicit conversion that can change a value
@@ -18,5 +18,7 @@ target_compile_options(ck_warnings INTERFACE
   -Wnon-virtual-dtor
   -Wundef)
 if(CK_WARNINGS_AS_ERRORS)
-  target_compile_options(ck_warnings INTERFACE -Werror)
+  list(APPEND ck_warning_options -Werror)
 endif()
+# C++ only: the Windows deliverables also carry a version resource, which windres compiles.
+target_compile_options(ck_warnings INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:${ck_warning_options}>")

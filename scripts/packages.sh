@@ -1,7 +1,8 @@
 # Debian packages each build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh and scripts/bench.sh.
+# Sourced by scripts/check.sh, scripts/bench.sh and scripts/dist.sh.
 
-packages_common="cmake make g++ googletest"
+# Debian's Python 3 runs the checks of the VBA modules and of the release packages.
+packages_common="cmake make g++ googletest python3"
 # The native tree also checks the power against MPFR.
 packages_native="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names).
@@ -13,8 +14,10 @@ packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the office, the Python
 # that runs the extension's component and the test, and the SDK that compiles its interface.
 packages_calc="libreoffice-calc-nogui libreoffice-script-provider-python python3-uno libreoffice-dev"
-packages_win32="g++-mingw-w64-i686-posix wine wine32:i386"
-packages_win64="g++-mingw-w64-x86-64-posix wine wine64"
+# Each Windows tree also builds a DLL with the other bitness's compiler (what the loader must
+# refuse) and reads PE files (version resources, the release zip) with python3-pefile.
+packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
+packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 python3-pefile"
 
 # packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
 packages_for() {

@@ -1,0 +1,255 @@
+Attribute VB_Name = "cellkits_library"
+' cellkits: a Declare for every routine of the ten cellkits DLLs, and the loader that finds them.
+'
+' Call Cellkits_Load once before the first call into a DLL; the worksheet functions of module
+' cellkits_functions do so themselves. It loads every DLL by its full path from Cellkits_Folder:
+' CK_DLL_FOLDER when that is set, otherwise the workbook's own folder plus win32\ (32-bit Office)
+' or win64\ (64-bit Office), as the cellkits zip unpacks. The Declares below name each DLL by its
+' file name only, and Windows binds a file name to the DLL of that name already loaded in the
+' process: after Cellkits_Load they reach the DLLs of that folder, with no "File not found" (53)
+' and no DLL of the other bitness (48). A DLL that cannot be loaded raises CK_LOAD_ERROR, whose
+' description names the file and the folder searched.
+'
+' How the arguments cross: numbers ByVal As Double, counts ByVal As Long, series and matrices
+' ByRef, by their first element. A matrix of R rows and C columns sits in a Double array
+' dimensioned (0 To R, 0 To C), filled in rows 1 To R and columns 1 To C and passed by its
+' element (1, 1): VBA stores an array column by column, so the DLL sees each column of R numbers
+' followed by one spare element (row 0 of the next column), the layout every matrix routine takes.
+'
+' The module is private to its VBA project: its routines are for the project's macros and do not
+' clutter Excel's macro list or function list.
+Option Explicit
+Option Private Module
+
+' The one place that says where the DLLs are: a full folder path, or "" for the workbook's own
+' folder plus win32\ or win64\.
+Public Const CK_DLL_FOLDER As String = ""
+
+' The error Cellkits_Load raises when a DLL cannot be loaded.
+Public Const CK_LOAD_ERROR As Long = vbObjectError + 513
+
+' The ten DLLs, loaded in this order.
+Private Const CK_LIBRARIES As String = "arithkit seqstatkit rangestatkit stagedsumkit " & _
+    "mixsumkit solvekit echosolvekit gridstatkit sinkfundkit enthalpykit"
+
+' The bitness of this Office, which is the bitness its DLLs must have.
+#If Win64 Then
+Private Const CK_BITS As String = "64"
+#Else
+Private Const CK_BITS As String = "32"
+#End If
+
+' What LoadLibraryW reports through Err.LastDllError.
+Private Const ERROR_FILE_NOT_FOUND As Long = 2
+Private Const ERROR_PATH_NOT_FOUND As Long = 3
+Private Const ERROR_MOD_NOT_FOUND As Long = 126
+Private Const ERROR_BAD_EXE_FORMAT As Long = 193
+
+' Set once the ten DLLs are loaded; a reset of the VBA project clears it, and loading again only
+' adds a reference to the DLLs already loaded.
+Private loaded As Boolean
+
+' The bytes of a Double read as two Longs, to examine its exponent with integer operations only.
+Private Type Double_Value
+    x As Double
+End Type
+Private Type Double_Words
+    low_word As Long
+    high_word As Long
+End Type
+
+#If VBA7 Then
+
+' LoadLibraryW takes the path as UTF-16 (StrPtr), so a folder name in any script loads.
+Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal file_path As LongPtr) As LongPtr
+
+' arithkit: sum, difference and power of two numbers.
+Public Declare PtrSafe Function calculate_sum Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+Public Declare PtrSafe Function calculate_difference Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+Public Declare PtrSafe Function calculate_exponential Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+
+' seqstatkit: c(i) = a(i) + b(i) for n elements; the mean of n elements.
+Public Declare PtrSafe Sub Calculate_Vector_Sum Lib "seqstatkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+Public Declare PtrSafe Function Calculate_Vector_Average Lib "seqstatkit.dll" _
+    (ByRef x As Double, ByVal n As Long) As Double
+
+' rangestatkit: seqstatkit's two routines under column names.
+Public Declare PtrSafe Sub Compute_ADD_Column Lib "rangestatkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+Public Declare PtrSafe Function Compute_AVG_Column Lib "rangestatkit.dll" _
+    (ByRef x As Double, ByVal n As Long) As Double
+
+' stagedsumkit: c(i) = a(i) + b(i) for n elements computed on private copies; returns the mean.
+Public Declare PtrSafe Function C_Vector_Main Lib "stagedsumkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
+
+' mixsumkit: c(i) = k(i) + x(i) for a Long series k and a Double series x; their mean in mean.
+Public Declare PtrSafe Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+    (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
+
+' solvekit: the R x C matrix M (C = R + 1) reduced in place by Gauss-Jordan elimination: the
+' identity, then the solution in column C (NaN when the system has no unique solution).
+Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+' echosolvekit: the same, also printing the reduced matrix to the standard output of the host
+' process, which Office does not show. Named GJ_Elimination_Main in the DLL, as in solvekit.
+Public Declare PtrSafe Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
+    Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+' gridstatkit: each row's total of columns 1 To C - 1 written into column C; each column's
+' mean written into avg (C elements).
+Public Declare PtrSafe Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+Public Declare PtrSafe Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
+
+' sinkfundkit: the payment that accumulates FV in n periods at rate i; the schedule of interest
+' and balance for periods 1 To n (both series 0 To n); Annuity_Payout1 has no effect.
+Public Declare PtrSafe Function Annuity_Amount Lib "sinkfundkit.dll" _
+    (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
+Public Declare PtrSafe Sub Annuity_Payout Lib "sinkfundkit.dll" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
+     ByRef total As Double)
+Public Declare PtrSafe Sub Annuity_Payout1 Lib "sinkfundkit.dll" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double)
+
+' enthalpykit: molar enthalpy change in kJ/mol from 25 degrees C to T degrees C.
+Public Declare PtrSafe Function H_L_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_V_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_L_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_V_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+
+#Else
+
+' Office 2007 and earlier, always 32-bit: the same declarations without PtrSafe.
+Private Declare Function LoadLibraryW Lib "kernel32" (ByVal file_path As Long) As Long
+
+Public Declare Function calculate_sum Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+Public Declare Function calculate_difference Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+Public Declare Function calculate_exponential Lib "arithkit.dll" _
+    (ByVal a As Double, ByVal b As Double) As Double
+
+Public Declare Sub Calculate_Vector_Sum Lib "seqstatkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+Public Declare Function Calculate_Vector_Average Lib "seqstatkit.dll" _
+    (ByRef x As Double, ByVal n As Long) As Double
+
+Public Declare Sub Compute_ADD_Column Lib "rangestatkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+Public Declare Function Compute_AVG_Column Lib "rangestatkit.dll" _
+    (ByRef x As Double, ByVal n As Long) As Double
+
+Public Declare Function C_Vector_Main Lib "stagedsumkit.dll" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
+
+Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+    (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
+
+Public Declare Sub GJ_Elimination_Main Lib "solvekit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+Public Declare Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
+    Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+Public Declare Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+Public Declare Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
+
+Public Declare Function Annuity_Amount Lib "sinkfundkit.dll" _
+    (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
+Public Declare Sub Annuity_Payout Lib "sinkfundkit.dll" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
+     ByRef total As Double)
+Public Declare Sub Annuity_Payout1 Lib "sinkfundkit.dll" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double)
+
+Public Declare Function H_L_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare Function H_V_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare Function H_L_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare Function H_V_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+
+#End If
+
+' Loads the ten DLLs from Cellkits_Folder, once. Raises CK_LOAD_ERROR, naming the file and the
+' folder, when one cannot be loaded.
+Public Sub Cellkits_Load()
+    Dim folder As String
+    Dim names() As String
+    Dim k As Long
+    If loaded Then Exit Sub
+    folder = Cellkits_Folder()
+    names = Split(CK_LIBRARIES, " ")
+    For k = LBound(names) To UBound(names)
+        Load_Library folder, names(k) & ".dll"
+    Next k
+    loaded = True
+End Sub
+
+' The folder the DLLs are loaded from, ending in a backslash.
+Public Function Cellkits_Folder() As String
+    Dim folder As String
+    folder = CK_DLL_FOLDER
+    If Len(folder) = 0 Then
+        If Len(ThisWorkbook.Path) = 0 Then
+            Err.Raise CK_LOAD_ERROR, "cellkits", "cellkits: save the workbook first: the DLLs " & _
+                "are loaded from the win" & CK_BITS & " folder beside it (or set CK_DLL_FOLDER " & _
+                "in module cellkits_library)."
+        End If
+        If LCase$(Left$(ThisWorkbook.Path, 4)) = "http" Then
+            Err.Raise CK_LOAD_ERROR, "cellkits", "cellkits: this workbook is opened from " & _
+                ThisWorkbook.Path & ", not from a folder on this computer: set CK_DLL_FOLDER " & _
+                "in module cellkits_library to the folder that holds the cellkits DLLs."
+        End If
+        folder = ThisWorkbook.Path & "\win" & CK_BITS
+    End If
+    If Right$(folder, 1) <> "\" Then folder = folder & "\"
+    Cellkits_Folder = folder
+End Function
+
+' True when x is neither a NaN nor an infinity, that is when the 11 exponent bits below the sign
+' in its high word are not all ones. The bits are read through LSet as two Longs, so that no
+' floating-point operation ever touches the value: VBA raises Overflow on some operations with
+' an infinity or a NaN, and how it compares a NaN with itself is nothing to build on.
+Public Function Cellkits_Is_Finite(ByVal x As Double) As Boolean
+    Dim bits As Double_Value
+    Dim words As Double_Words
+    bits.x = x
+    LSet words = bits
+    Cellkits_Is_Finite = (words.high_word And &H7FF00000) <> &H7FF00000
+End Function
+
+' Loads folder & file_name by its full path, or raises CK_LOAD_ERROR saying why it cannot.
+Private Sub Load_Library(ByVal folder As String, ByVal file_name As String)
+    Dim full_path As String
+    Dim windows_error As Long
+    full_path = folder & file_name
+    If LoadLibraryW(StrPtr(full_path)) <> 0 Then Exit Sub
+    windows_error = Err.LastDllError
+    Err.Raise CK_LOAD_ERROR, "cellkits", Load_Failure(folder, file_name, windows_error)
+End Sub
+
+' The message for a DLL that LoadLibraryW refused with windows_error.
+Private Function Load_Failure(ByVal folder As String, ByVal file_name As String, _
+                              ByVal windows_error As Long) As String
+    Select Case windows_error
+    Case ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_MOD_NOT_FOUND
+        Load_Failure = "cellkits: " & file_name & " is not in " & folder & ". Unpack the " & _
+            "cellkits zip in the workbook's folder, or set CK_DLL_FOLDER in module " & _
+            "cellkits_library to the folder that holds the " & CK_BITS & "-bit DLLs."
+    Case ERROR_BAD_EXE_FORMAT
+        Load_Failure = "cellkits: " & folder & file_name & " is not a " & CK_BITS & _
+            "-bit DLL, and this Office is " & CK_BITS & "-bit: use the DLLs of the win" & _
+            CK_BITS & " folder of the cellkits zip."
+    Case Else
+        Load_Failure = "cellkits: " & folder & file_name & " cannot be loaded (Windows " & _
+            "error " & windows_error & ")."
+    End Select
+End Function
