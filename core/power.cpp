@@ -431,17 +431,23 @@ struct Fast_Approximation {
     // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product above
     // underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or x^y < 2^-1075·0.94
     // (zero), with room for the error of T.
-    if (!(Absolute(t.hi) >= 0x1p-60)) {
-        *value = 1.0;
-        return Fast_Outcome::SETTLED;
-    }
-    if (t.hi > 709.79) {
-        *value = Double_Of(INFINITY_BITS);
-        return Fast_Outcome::SETTLED;
-    }
-    if (t.hi < -745.2) {
-        *value = 0.0;
-        return Fast_Outcome::SETTLED;
+    // One unsigned compare of the bits of |T| for the usual 2^-60 ≤ |T| ≤ 709.79 (a NaN is not
+    // possible: T is finite).
+    constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;   // 2^-60
+    constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;  // 709.79
+    if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > T_HIGH_BITS - T_LOW_BITS) {
+        if (!(Absolute(t.hi) >= 0x1p-60)) {
+            *value = 1.0;
+            return Fast_Outcome::SETTLED;
+        }
+        if (t.hi > 709.79) {
+            *value = Double_Of(INFINITY_BITS);
+            return Fast_Outcome::SETTLED;
+        }
+        if (t.hi < -745.2) {
+            *value = 0.0;
+            return Fast_Outcome::SETTLED;
+        }
     }
 
     const Scaled_Double_Double Q = Quick_Exp(t);
