@@ -455,12 +455,14 @@ struct Fast_Approximation {
     if (approximation) {
         approximation->quick = Q;
         approximation->quick_bound = quick_bound;
-    } else if (Q.scale >= -1021) {
+    } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
+        // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
+        // to infinity; the other K go to the second level.
         const double err = Q.hi * quick_bound;
         const double low = Q.hi + (Q.lo - err);
         const double high = Q.hi + (Q.lo + err);
         if (low == high) {
-            *value = Scaled_Result(low, Q.scale);
+            *value = low * Power_Of_Two(Q.scale);
             return Fast_Outcome::SETTLED;
         }
     }
