@@ -16,8 +16,10 @@
 //      approximation of 1/z from a 256-entry table and r = z·invc − 1 exactly a double,
 //      |r| ≤ 2^-8.43, summed as a double-double L with relative error below 2^-75.9.
 //   2. T = y·L, a double-double, its relative error now below 2^-75.4.
-//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, as a double-double R with relative error
-//      below 2^-70.9.
+//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, first quickly (Quick_Exp, relative error
+//      below 2^-60.45 + |T|·2^-75.4), and when its rounding test (as in 4., with the bound
+//      2^-59.5 + |T|·2^-74.5) cannot decide (1.6 % of the calls of the usual ranges), as a
+//      double-double R with relative error below 2^-70.9, from the same T.
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
 //      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
@@ -361,8 +363,8 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // (Quick_Bound) is 1.9 times that or more, relative to R.hi = th ≥ R·(1 − 2^-8.4); the test's
 // own inner sum R.lo ∓ err (|R.lo| ≤ 2^-8.4·R.hi) errs by at most 2^-61.4·R.hi, inside the
 // 2^-60.55·R.hi by which the bound exceeds the proven error. Everything else is the test above.
-// It settles about 98 % of the calls; the others, and every result below 2^-1021, go on to the
-// double-double exponential.
+// It leaves about 1.6 % of the calls of the usual ranges undecided; those, and every result
+// below 2^-1021 or with K > 1023, go on to the double-double exponential.
 inline Scaled_Double_Double Quick_Exp(const Double_Double& t) {
     constexpr double SHIFT = 0x1.8p52;
     const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
