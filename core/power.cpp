@@ -356,8 +356,9 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // results close to a rounding boundary; a first, shorter one settles most calls and leaves the
 // rest to it, from the same T. With k, j, K and u, w as there, r = u + w rounded (|r| ≤
 // 2^-9.51; rounding 2^-62.51 relative in exp r), p = r + r²·(1/2 + r/6 + r²·(1/24 + r/120))
-// (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.55, the inner roundings below 2^-71.5, the final
-// sum 2^-62.5: 1 + p = exp r·(1 + ε), |ε| ≤ 2^-62.41) and R = th + (tl + th·p), the product and
+// (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.55; the inner roundings below 2^-71.0: r² and the
+// product 2^-73.02 each, the two sums of the bracket 2^-54 each times r²; the final sum
+// 2^-62.49: 1 + p = exp r·(1 + ε), |ε| ≤ 2^-62.4) and R = th + (tl + th·p), the product and
 // the sum rounded (2^-62.5 of R each, as R ≥ 0.997). With the error of T as above, x^y =
 // R·(1 + η), |η| ≤ 2^-60.45 + |T|·2^-75.4·(1 + 2^-20). The bound 2^-59.5 + |T.hi|·2^-74.5
 // (Quick_Bound) is 1.9 times that or more, relative to R.hi = th ≥ R·(1 − 2^-8.4); the test's
