@@ -99,7 +99,7 @@ inline void Update_Across(const Column_Update& x, Index n, Index at) {
     Index c = 0;
     for (; c + TILE_COLUMNS <= n; c += TILE_COLUMNS)
         Update_Tile<TILE_COLUMNS, VECS, LANES>(x, c, at);
-    if (c < n) Update_Tile<1, VECS, LANES>(x, c, at);
+    for (; c < n; ++c) Update_Tile<1, VECS, LANES>(x, c, at);
 }
 
 // Columns [0, n), a run of `length` rows. The rows are the outer loop, so that the factors of a
