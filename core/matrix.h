@@ -16,7 +16,7 @@
 namespace cellkits {
 
 // The column stride of a spreadsheet matrix of R rows.
-inline std::ptrdiff_t Column_Stride(std::int32_t R) { return static_cast<std::ptrdiff_t>(R) + 1; }
+inline std::ptrdiff_t Column_Stride(std::int32_t R) { return std::ptrdiff_t{R} + 1; }
 
 // The work matrix: WORK_DIM × WORK_DIM doubles, row-major, in the automatic storage of a call.
 // Only the cells a copy or a computation writes are defined.
