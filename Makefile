@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench fuzz powercheck dist format format-check clean
+.PHONY: demo check bench bench-windows fuzz powercheck dist format format-check clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -13,6 +13,9 @@ check:  ## install what the tests need, build native, win32 and win64, run every
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+bench-windows: ## build win32 and win64 and time the 3 x 4 solve there, under Wine
+	@scripts/bench_windows.sh
 
 # How long make fuzz runs, in seconds: make fuzz FUZZ_SECONDS=3600.
 FUZZ_SECONDS ?= 600

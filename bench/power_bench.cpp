@@ -97,7 +97,10 @@ void BM_Power_Against_Glibc(benchmark::State& state) {
     double slowest_us = 0.0;
     for (const Pair& p : sample) {
         double r;
-        if (cellkits::power_detail::Power_Fast_Path(p.x, p.y, &r)) continue;
+        if (cellkits::power_detail::Power_Square_Or_Cube(p.x, p.y, &r) ||
+            cellkits::power_detail::Power_Fast_Path(p.x, p.y, &r)) {
+            continue;
+        }
         ++accurate;
         double best = 1e30;
         for (int k = 0; k < 3; ++k) {

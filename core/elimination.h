@@ -1,10 +1,11 @@
-// The elimination kernels behind GJ_Elimination and GJ_Elimination_Main, for each vector unit
-// the processor may offer. Every kernel applies to every element the same operations in the
-// same order (divide by the pivot; subtract the product of the row factor and the pivot-row
-// element, each rounded to double), so all of them give bit-identical results; they differ only
-// in how many elements one instruction handles. (One thing no kernel fixes: where two NaNs of
-// opposite sign meet in one product, the sign of the NaN that results follows the operand order
-// the compiler chose for that instruction. It is a NaN on every path.)
+// The elimination kernels behind GJ_Elimination and GJ_Elimination_Main: the unrolled kernel of
+// small systems, and the blocked kernel in both layouts for each vector unit the processor may
+// offer. Every kernel applies to every element the same operations in the same order (divide by
+// the pivot; subtract the product of the row factor and the pivot-row element, each rounded to
+// double), so all of them give bit-identical results; they differ only in the order in which
+// independent elements are visited and how many one instruction handles. (One thing no kernel
+// fixes: where two NaNs of opposite sign meet in one product, the sign of the NaN that results
+// follows the operand order the compiler chose for that instruction. It is a NaN on every path.)
 #ifndef CELLKITS_CORE_ELIMINATION_H
 #define CELLKITS_CORE_ELIMINATION_H
 
@@ -20,13 +21,32 @@ enum class Vector_Unit { SSE2, AVX2, AVX512 };
 
 // Whether this processor (and operating system) runs code for the unit.
 bool Vector_Unit_Available(Vector_Unit unit);
-// The widest unit available: what GJ_Elimination and GJ_Elimination_Main use.
+// The widest unit available: what GJ_Elimination and GJ_Elimination_Main use. Found out on the
+// first call in a process and remembered (no work at library load; threads that race on the
+// first call find the same answer).
 Vector_Unit Widest_Vector_Unit();
+
+// The largest system the unrolled kernel serves.
+constexpr std::int32_t SMALL_SYSTEM = 8;
+
+// The augmented matrix (N rows, N + 1 columns, 1 ≤ N ≤ SMALL_SYSTEM) with element (r, c) at
+// A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size.
+void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
+                     std::ptrdiff_t column_step);
 
 // The augmented matrix (N rows, N + 1 columns) row-major with row length L.
 void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L);
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
+
+// The blocked kernels, one pair per vector unit, each compiled for that unit alone
+// (elimination_<unit>.cpp).
+void Eliminate_Rows_SSE2(double* W, Index N, Index L);
+void Eliminate_Columns_SSE2(double* M, Index N, Index S);
+void Eliminate_Rows_AVX2(double* W, Index N, Index L);
+void Eliminate_Columns_AVX2(double* M, Index N, Index S);
+void Eliminate_Rows_AVX512(double* W, Index N, Index L);
+void Eliminate_Columns_AVX512(double* M, Index N, Index S);
 
 }  // namespace elimination
 }  // namespace cellkits

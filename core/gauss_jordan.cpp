@@ -3,6 +3,7 @@
 #include "matrix.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "elimination.h"
@@ -25,10 +26,29 @@ void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_s
     }
 }
 
+// Systems of fewer than L equations in a work area of L × L doubles in the call's automatic
+// storage, row-major with row length L: the R + 1 columns the elimination works on travel there
+// and back (any further columns would be copied out and back unchanged). The work matrix is the
+// one of L = WORK_DIM; systems of fewer than SMALL_AREA equations take a smaller area, with the
+// same copies and the same arithmetic. Each size is a function of its own, so that only the
+// frame a call needs is set up: Windows probes a frame page by page on every call, 20 pages for
+// the work matrix.
+constexpr std::int32_t SMALL_AREA = 32;
+
+template <std::int32_t L>
+__attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
+    alignas(64) double W[std::size_t{L} * std::size_t{L}];
+    Load_Rows(M, R, R + 1, W, L);
+    elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, R, L);
+    if (echo == Solution_Echo::PRINTED) Print_Solution(W, R, L);
+    Store_Rows(W, L, R, R + 1, M);
+}
+
 }  // namespace
 
 void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
     if (N < 1) return;
+    if (N <= elimination::SMALL_SYSTEM) return elimination::Eliminate_Small(W, N, L, 1);
     elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, N, L);
 }
 
@@ -38,19 +58,20 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
     // Column R is the last one the elimination reads; with fewer columns it would work on
     // values the caller never supplied.
     if (R < 1 || C < Column_Stride(R)) return;
-    const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
-    if (R < WORK_DIM) {
-        // Only the R + 1 columns the elimination works on travel; any further columns would be
-        // copied out and back unchanged.
-        alignas(64) Work_Matrix W;
-        Load_Work_Matrix(M, R, R + 1, W);
-        elimination::Eliminate_Rows(unit, W[0], R, WORK_DIM);
-        if (echo == Solution_Echo::PRINTED) Print_Solution(W, R);
-        Store_Work_Matrix(W, R, R + 1, M);
+    const Index S = Column_Stride(R);
+    if (R <= elimination::SMALL_SYSTEM) {
+        // Small systems are reduced where they stand, by code unrolled for their size: the
+        // same steps, and no 80 KB work matrix to set up for a dozen elements.
+        elimination::Eliminate_Small(M, R, 1, S);
+        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
+    } else if (R < SMALL_AREA) {
+        Solve_In_Work_Area<SMALL_AREA>(M, R, echo);
+    } else if (R < WORK_DIM) {
+        Solve_In_Work_Area<WORK_DIM>(M, R, echo);
     } else {
         // Too large for a work-matrix row: the same elimination in the caller's array.
-        elimination::Eliminate_Columns(unit, M, R, Column_Stride(R));
-        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, Column_Stride(R));
+        elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, R, S);
+        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
     }
     // The printed matrix has reached the host's standard output when the call returns.
     if (echo == Solution_Echo::PRINTED) std::fflush(stdout);

@@ -16,7 +16,7 @@
 namespace cellkits {
 
 // The column stride of a spreadsheet matrix of R rows.
-inline std::ptrdiff_t Column_Stride(std::int32_t R) { return static_cast<std::ptrdiff_t>(R) + 1; }
+inline std::ptrdiff_t Column_Stride(std::int32_t R) { return std::ptrdiff_t{R} + 1; }
 
 // The work matrix: WORK_DIM × WORK_DIM doubles, row-major, in the automatic storage of a call.
 // Only the cells a copy or a computation writes are defined.
@@ -27,6 +27,9 @@ using Work_Matrix = double[WORK_DIM][WORK_DIM];
 void Load_Work_Matrix(const double* M, std::int32_t R, std::int32_t C, Work_Matrix W);
 // Copies rows 0 … R − 1, columns 0 … C − 1 of W into the R × C block of spreadsheet matrix M.
 void Store_Work_Matrix(const Work_Matrix W, std::int32_t R, std::int32_t C, double* M);
+// The same two copies with any row-major area of row length L ≥ C in place of the work matrix.
+void Load_Rows(const double* M, std::int32_t R, std::int32_t C, double* W, Index L);
+void Store_Rows(const double* W, Index L, std::int32_t R, std::int32_t C, double* M);
 
 // Reduces the augmented matrix W (N rows, N + 1 columns, row-major with row length L ≥ N + 1)
 // in place by Gauss-Jordan elimination: afterwards columns 0 … N − 1 hold the identity and
@@ -55,18 +58,20 @@ enum class Solution_Echo { SILENT, PRINTED };
 
 // Solves the augmented system in the R × C block of spreadsheet matrix M in place: columns
 // 0 … R − 1 become the identity and column R the solution (NaN throughout when there is no
-// unique solution); columns beyond R are left as they are. Systems whose R + 1 columns fit a
-// work-matrix row (R < WORK_DIM) are reduced in a work matrix, larger ones directly in M with
-// the same arithmetic, so the result is bit for bit the same. With echo == printed the reduced
-// matrix is printed as Print_Solution prints it. R < 1 or C < R + 1 changes nothing and prints
-// nothing.
+// unique solution); columns beyond R are left as they are. Every size gets the same arithmetic,
+// so the result is bit for bit the same whichever way it is served: up to 8 equations where they
+// stand, by code unrolled for their size; below 32 in a work area of 32 rows, below WORK_DIM in
+// the work matrix (the R + 1 columns a work-matrix row holds); larger systems directly in M.
+// With echo == printed the reduced matrix is printed as Print_Solution prints it. R < 1 or
+// C < R + 1 changes nothing and prints nothing.
 void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Echo echo);
 
 // Row totals: column C − 1 of every row of the R × C block becomes the in-order sum of the
-// columns before it (0.0 when C = 1). R or C of 0 or less writes nothing.
+// columns before it (0.0 when C = 1), computed where the table stands. R or C of 0 or less
+// writes nothing.
 void Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C);
 // Column means: avg[j] = in-order sum of column j divided by R, for j = 0 … C − 1; M is only
-// read. R of 0 or less gives NaN means; C of 0 or less writes nothing.
+// read. R of 0 or less gives the quiet NaN of every empty mean; C of 0 or less writes nothing.
 void Compute_AVG_Column_Matrix(const double* M, std::int32_t R, std::int32_t C, double* avg);
 
 }  // namespace cellkits

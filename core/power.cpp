@@ -7,16 +7,22 @@
 // 32-bit x86 would do in the x87 unit), so every target computes the same bits whatever x87
 // precision the caller set. Round-to-nearest is the rounding mode, as every host runs.
 //
-// Outline, for x > 0 finite, x ≠ 1, y finite and nonzero (the sign and special values first):
+// Squares are one IEEE product and cubes, for 2^-300 ≤ |x| < 2^300, a sum of exact products
+// with a rounding test of their own (see Cube); every other pair, and the rare cube that test
+// cannot round, takes the general path. Its outline, for x > 0 finite, x ≠ 1, y finite and
+// nonzero (the sign and special values first):
 //
 //   1. log x = e·ln2 − log(invc) + log1p(r), x = 2^e·z, z in [0.7057, 1.4114), invc a 9-bit
 //      approximation of 1/z from a 256-entry table and r = z·invc − 1 exactly a double,
 //      |r| ≤ 2^-8.43, summed as a double-double L with relative error below 2^-75.9.
 //   2. T = y·L, a double-double, its relative error now below 2^-75.4.
-//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, as a double-double R with relative error
-//      below 2^-70.9.
+//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, first quickly (Quick_Exp, relative error
+//      below 2^-60.45 + |T|·2^-75.4), and when its rounding test (as in 4., with the bound
+//      2^-59.5 + |T|·2^-74.5) cannot decide (1.6 % of the calls of the usual ranges), as a
+//      double-double R with relative error below 2^-70.9, from the same T.
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
-//      double, that double is x^y correctly rounded. Else, or when x^y may be subnormal:
+//      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
+//      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
 //   5. exact midpoints (the only results no approximation can round: x^y exactly halfway
 //      between two doubles) are found from the structure of x and y and rounded exactly;
 //   6. the accurate path recomputes log x and exp in fixed point with 224 fraction bits (relative
@@ -169,13 +175,15 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
 // the bound 2^-69.5 + |T.hi|·2^-74.5 (Fast_Bound) is 1.9 times that or more, room for the
-// roundings of the test itself (each below 2^-50 of the bound). With a and b the doubles
+// roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
+// R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
+// the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
 // nearest R.hi + (R.lo ∓ bound·R.hi), a ≤ x^y/2^K ≤ b, and rounding is monotonic: when a = b
 // it is the correctly rounded x^y/2^K, and a·2^K is exact while the result is normal (K ≥
-// −1021; R ≥ 0.998). It settles all but about 2^-13 of the calls with |T| near 100; it fails
-// on exact midpoints by construction (they go to the accurate path); an exact double result
-// passes, being half an ulp from every rounding boundary. power_mpfr_test measures the largest
-// error against MPFR as a fraction of the bound.
+// −1021; R ≥ 0.998; below, Fast_Tiny). It settles all but about 2^-13 of the calls with |T| near
+// 100; it fails on exact midpoints by construction (they go to the accurate path); an exact double
+// result passes, being half an ulp from every rounding boundary. power_mpfr_test measures the
+// largest error against MPFR as a fraction of the bound.
 
 // Taylor coefficients of log1p from r⁴ on and of exp from r² on.
 constexpr double LOG_C4 = -0.25;
@@ -308,46 +316,161 @@ inline double Fast_Bound(double t_hi) {
 // Outcome of the fast path.
 enum class Fast_Outcome { SETTLED, ACCURATE };
 
+// TINY RESULTS. When K ≤ −1022, x^y = 2^K·R·(1 + η) with R < 2.01. In units of 2^-1022 the
+// value is V = R·2^(K+1022) < 2.01, taken exactly as hs + ls (scaling by a power of two
+// ≥ 2^-54: no bit is lost). Below 2 (x^y < 2^-1021) the doubles are the multiples of 2^-52 in
+// these units (the subnormals and the first normal binade alike), above 2 those of 2^-51.
+//  - The test of the normal range, on hs + ls: when both ends give the same c ≥ 1, c·2^-1022
+//    is a normal double, x^y correctly rounded to 53 bits, exact. For c > 1 the interval lies
+//    above 1, where 53 bits are the grid; c = 1 means the interval lies in [1 − 2^-54,
+//    1 + 2^-53), which the multiples of 2^-52 also round to 1.
+//  - Else 1 + V, whose doubles in [1, 2) are the multiples of 2^-52, rounds V once to the grid:
+//    1 + hs = s + t exactly (Fast2Sum; for hs ≥ 2 it is not exact, but then both ends are
+//    at least 2 and go to the accurate path), and the two ends s + (t + (ls ∓ slack)). The inner
+//    sums are rounded: |ls| ≤ 2^-19·V and |t| ≤ 2^-53, so each errs by at most 2^-72·V + 2^-106;
+//    slack = hs·bound + 2^-104 covers that besides the proven error (2^-70.9·V + 2·2^-72·V is
+//    below the 2^-69.5·V of the bound). When both ends give the same c < 2, c − 1 (exact) is V
+//    rounded to a multiple of 2^-52, and (c − 1)·2^-1022 is exact: x^y correctly rounded, +0
+//    when c = 1. A midpoint (x^y exactly halfway) never passes; an exact result does.
+inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, double* value) {
+    const double f = Power_Of_Two(R.scale + 1022);  // K ≥ −1076: f ≥ 2^-54
+    const double hs = R.hi * f;
+    const double ls = R.lo * f;
+    const double err = hs * bound;
+    const double low = hs + (ls - err);
+    const double high = hs + (ls + err);
+    if (low == high && low >= 1.0) {
+        *value = low * 0x1p-1022;
+        return Fast_Outcome::SETTLED;
+    }
+    const Double_Double one_plus = Fast_Two_Sum(1.0, hs);
+    const double slack = err + 0x1p-104;
+    const double tiny_low = one_plus.hi + (one_plus.lo + (ls - slack));
+    const double tiny_high = one_plus.hi + (one_plus.lo + (ls + slack));
+    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Outcome::ACCURATE;
+    *value = (tiny_low - 1.0) * 0x1p-1022;
+    return Fast_Outcome::SETTLED;
+}
+
+// QUICK EXPONENTIAL. The double-double exponential above needs its accuracy only for the few
+// results close to a rounding boundary; a first, shorter one settles most calls and leaves the
+// rest to it, from the same T. With k, j, K and u, w as there, r = u + w rounded (|r| ≤
+// 2^-9.51; rounding 2^-62.51 relative in exp r), p = r + r²·(1/2 + r/6 + r²·(1/24 + r/120))
+// (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.55; the inner roundings below 2^-71.0: r² and the
+// product 2^-73.02 each, the two sums of the bracket 2^-54 each times r²; the final sum
+// 2^-62.49: 1 + p = exp r·(1 + ε), |ε| ≤ 2^-62.4) and R = th + (tl + th·p), the product and
+// the sum rounded (2^-62.5 of R each, as R ≥ 0.997). With the error of T as above, x^y =
+// R·(1 + η), |η| ≤ 2^-60.45 + |T|·2^-75.4·(1 + 2^-20). The bound 2^-59.5 + |T.hi|·2^-74.5
+// (Quick_Bound) is 1.9 times that or more, relative to R.hi = th ≥ R·(1 − 2^-8.4); the test's
+// own inner sum R.lo ∓ err (|R.lo| ≤ 2^-8.4·R.hi) errs by at most 2^-61.4·R.hi, inside the
+// 2^-60.55·R.hi by which the bound exceeds the proven error. Everything else is the test above.
+// It leaves about 1.6 % of the calls of the usual ranges undecided; those, and every result
+// below 2^-1021 or with K > 1023, go on to the double-double exponential.
+inline Scaled_Double_Double Quick_Exp(const Double_Double& t) {
+    constexpr double SHIFT = 0x1.8p52;
+    const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
+    const double kd = shifted - SHIFT;
+    const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(Bits_Of(shifted)));
+    const int j = k & ((1 << power_tables::EXP_BITS) - 1);
+    const int scale = (k - j) / (1 << power_tables::EXP_BITS);
+
+    const double u = t.hi - kd * power_tables::LN2_N_HI;  // exact
+    const double w = t.lo - kd * power_tables::LN2_N_LO;
+    const double r = u + w;
+    const double r2 = r * r;
+    const double p = r + r2 * ((EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5));
+    const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[j];
+    return {entry.hi, entry.lo + entry.hi * p, scale};
+}
+
+// The bound of the quick test, relative to R.hi: 2^-59.5 + |T|·2^-74.5.
+inline double Quick_Bound(double t_hi) {
+    return 0x1.6a09e667f3bcdp-60 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
+}
+
+// A normal result low·2^scale (low in [0.99, 2.01], scale ≥ −1021), or ±inf beyond.
+inline double Scaled_Result(double low, int scale) {
+    return scale <= 1023 ? low * Power_Of_Two(scale)
+                         : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
+}
+
 // |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
 // T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
-// R and the bound there for the tests (scale INT32_MIN when no approximation was formed).
+// the quick and the double-double R with their bounds there for the tests, and rounds with the
+// second (bounds −1 when no approximation was formed).
 struct Fast_Approximation {
+    Scaled_Double_Double quick;
+    double quick_bound;
     Scaled_Double_Double R;
     double bound;
 };
 
-inline Fast_Outcome Fast_Power(double x, double y, double* value,
-                               Fast_Approximation* approximation) {
+// The fast path's second level, the double-double exponential and its test, from T. Kept out
+// of line: it runs for a few calls in a hundred, and the first level needs the registers.
+[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Double_Double& t, double* value,
+                                                 Fast_Approximation* approximation) {
+    const Scaled_Double_Double R = Fast_Exp(t);
+    const double bound = Fast_Bound(t.hi);
+    if (approximation) {
+        approximation->R = R;
+        approximation->bound = bound;
+    }
+    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
+    const double err = R.hi * bound;
+    const double low = R.hi + (R.lo - err);
+    const double high = R.hi + (R.lo + err);
+    if (low != high) return Fast_Outcome::ACCURATE;
+    *value = Scaled_Result(low, R.scale);
+    return Fast_Outcome::SETTLED;
+}
+
+// Always inlined: out of line, the call, the spills around it and the result passed through
+// memory cost about a tenth of the time of a call of Power.
+[[gnu::always_inline]] inline Fast_Outcome Fast_Power(double x, double y, double* value,
+                                                      Fast_Approximation* approximation) {
     const Double_Double t = Fast_Exponent(y, Fast_Log(Reduce_Base(x)));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
     // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product above
     // underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or x^y < 2^-1075·0.94
     // (zero), with room for the error of T.
-    if (!(Absolute(t.hi) >= 0x1p-60)) {
-        *value = 1.0;
-        return Fast_Outcome::SETTLED;
-    }
-    if (t.hi > 709.79) {
-        *value = Double_Of(INFINITY_BITS);
-        return Fast_Outcome::SETTLED;
-    }
-    if (t.hi < -745.2) {
-        *value = 0.0;
-        return Fast_Outcome::SETTLED;
+    // One unsigned compare of the bits of |T| for the usual 2^-60 ≤ |T| ≤ 709.79 (a NaN is not
+    // possible: T is finite).
+    constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;   // 2^-60
+    constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;  // 709.79
+    if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > T_HIGH_BITS - T_LOW_BITS) {
+        if (!(Absolute(t.hi) >= 0x1p-60)) {
+            *value = 1.0;
+            return Fast_Outcome::SETTLED;
+        }
+        if (t.hi > 709.79) {
+            *value = Double_Of(INFINITY_BITS);
+            return Fast_Outcome::SETTLED;
+        }
+        if (t.hi < -745.2) {
+            *value = 0.0;
+            return Fast_Outcome::SETTLED;
+        }
     }
 
-    const Scaled_Double_Double R = Fast_Exp(t);
-    const double bound = Fast_Bound(t.hi);
-    if (approximation) *approximation = {R, bound};
-    if (R.scale < -1021) return Fast_Outcome::ACCURATE;  // maybe subnormal: rounded once, later
-    const double err = R.hi * bound;
-    const double low = R.hi + (R.lo - err);
-    const double high = R.hi + (R.lo + err);
-    if (low != high) return Fast_Outcome::ACCURATE;
-    *value = R.scale <= 1023 ? low * Power_Of_Two(R.scale)
-                             : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
-    return Fast_Outcome::SETTLED;
+    const Scaled_Double_Double Q = Quick_Exp(t);
+    const double quick_bound = Quick_Bound(t.hi);
+    if (approximation) {
+        approximation->quick = Q;
+        approximation->quick_bound = quick_bound;
+    } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
+        // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
+        // to infinity; the other K go to the second level.
+        const double err = Q.hi * quick_bound;
+        const double low = Q.hi + (Q.lo - err);
+        const double high = Q.hi + (Q.lo + err);
+        if (low == high) {
+            *value = low * Power_Of_Two(Q.scale);
+            return Fast_Outcome::SETTLED;
+        }
+    }
+
+    return Fast_Power_Second(t, value, approximation);
 }
 
 // ---- exact midpoints ----
@@ -891,10 +1014,44 @@ double Power_Other(double x, double y) {
     return With_Sign(Accurate(ax, y), negate);
 }
 
+// ---- squares and cubes ----
+//
+// x² is one IEEE product, correctly rounded by definition (subnormal and infinite results and
+// every special value of x included: ±0, ±inf and NaN give what pow gives, a signalling NaN
+// quieted). x³ for 2^-300 ≤ |x| < 2^300 (nothing over- or underflows, Dekker's products are
+// exact): x² = h + l and h·x = p + e exactly, l·x = q + f with |f| ≤ 2^-53·|q| ≤ 2^-106·|p|,
+// s = e + q rounded (|s| ≤ 2^-51.9·|p|, rounding 2^-104.9·|p|): x³ = p + s within 2^-104.4·|p|.
+// The ends p + (s ∓ |p|·2^-103) round their inner sums by 2^-104.9·|p| more, still inside the
+// bound: when they give the same double it is x³ correctly rounded (an exact cube passes, a
+// midpoint never does); else, and outside the range, the general path.
+
+constexpr uint64_t TWO_BITS = 0x4000000000000000ULL;
+constexpr uint64_t THREE_BITS = 0x4008000000000000ULL;
+
+inline bool Cube(double x, double* value) {
+    constexpr uint64_t LOW_BITS = uint64_t{1023 - 300} << 52;  // 2^-300
+    constexpr uint64_t SPAN_BITS = uint64_t{600} << 52;        // up to 2^300
+    if ((Bits_Of(x) & ~SIGN_BIT) - LOW_BITS >= SPAN_BITS) return false;
+    const Double_Double square = Two_Product(x, x);
+    const Double_Double cube = Two_Product(square.hi, x);
+    const double s = cube.lo + square.lo * x;
+    const double err = Absolute(cube.hi) * 0x1p-103;
+    const double low = cube.hi + (s - err);
+    const double high = cube.hi + (s + err);
+    *value = low;
+    return low == high;
+}
+
 }  // namespace
 
 double Power(double x, double y) {
-    if (Ordinary(Bits_Of(x), Bits_Of(y))) {
+    const uint64_t iy = Bits_Of(y);
+    if (iy == TWO_BITS) return x * x;
+    if (iy == THREE_BITS) {
+        double cube;
+        if (Cube(x, &cube)) return cube;
+    }
+    if (Ordinary(Bits_Of(x), iy)) {
         double result;
         if (Fast_Power(x, y, &result, nullptr) == Fast_Outcome::SETTLED) return result;
         return Accurate(x, y);
@@ -913,6 +1070,14 @@ bool Power_Fast_Path(double x, double y, double* result) {
     return true;
 }
 
+bool Power_Square_Or_Cube(double x, double y, double* result) {
+    if (Bits_Of(y) == TWO_BITS) {
+        *result = x * x;
+        return true;
+    }
+    return Bits_Of(y) == THREE_BITS && Cube(x, result);
+}
+
 double Power_Accurate_Path(double x, double y, int level, bool* settled) {
     const Reduced_Base base = Reduce_Base(x);
     const Double_Double log_x = Fast_Log(base);
@@ -925,19 +1090,20 @@ double Power_Accurate_Path(double x, double y, int level, bool* settled) {
     return value;
 }
 
-bool Power_Fast_Approximation(double x, double y, double* hi, double* lo, int* scale,
+bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
                               double* bound) {
     double result;
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0};
+    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
     Fast_Power(Absolute(x), y, &result, &approximation);
-    if (approximation.bound < 0.0) return false;
-    *hi = approximation.R.hi;
-    *lo = approximation.R.lo;
-    *scale = approximation.R.scale;
-    *bound = approximation.bound;
+    const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
+    *bound = level == 0 ? approximation.quick_bound : approximation.bound;
+    if (*bound < 0.0) return false;
+    *hi = R.hi;
+    *lo = R.lo;
+    *scale = R.scale;
     return true;
 }
 

@@ -1,10 +1,14 @@
 // The matrix core: work-matrix exchange, the elimination on fixed systems with exact results,
-// every vector path against the plain elimination, and the printed form.
+// every kernel of every vector unit against the plain elimination bit for bit (systems of every
+// size up to 150 and a few up to 1,200, with values that reach every branch), and the printed
+// form.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,8 +22,10 @@ namespace {
 
 using cellkits::elimination::Vector_Unit;
 using ck_test::Bits_Of;
+using ck_test::Doubles;
 using ck_test::From_Bits;
 using ck_test::Sheet;
+using ck_test::Value_Bits;
 
 const double INF = std::numeric_limits<double>::infinity();
 const double QUIET_NAN = std::numeric_limits<double>::quiet_NaN();
@@ -84,9 +90,155 @@ TEST(WorkMatrix, NoRowsOrNoColumnsCopyNothing) {
     EXPECT_EQ(M[3], 4.0);
 }
 
+namespace {
+
+const Vector_Unit ALL_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2, Vector_Unit::AVX512};
+
+const char* Unit_Name(Vector_Unit unit) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return "avx512";
+        case Vector_Unit::AVX2:
+            return "avx2";
+        case Vector_Unit::SSE2:
+            break;
+    }
+    return "sse2";
+}
+
+// A system as N rows of N + 1 values, row-major and packed.
+Doubles Packed(const std::vector<double>& rows) { return Doubles(rows.begin(), rows.end()); }
+
+// What a path hands back: the reduced system packed as it came, and whether every cell around
+// it that the path must leave alone still holds what it held.
+struct Reduced {
+    Doubles values;
+    bool others_intact;
+};
+
+// The system laid out row-major with row length L, every further cell FILLER, reduced by
+// `eliminate`.
+Reduced In_Rows(const Doubles& a, int N, int L, const std::function<void(double*)>& eliminate) {
+    Doubles W(N * L, From_Bits(FILLER));
+    for (int r = 0; r < N; ++r)
+        for (int j = 0; j <= N; ++j) W[r * L + j] = a[r * (N + 1) + j];
+    eliminate(W.data());
+    Reduced out{Doubles(N * (N + 1)), true};
+    for (int r = 0; r < N; ++r)
+        for (int j = 0; j < L; ++j) {
+            if (j <= N)
+                out.values[r * (N + 1) + j] = W[r * L + j];
+            else if (Bits_Of(W[r * L + j]) != FILLER)
+                out.others_intact = false;
+        }
+    return out;
+}
+
+// The system laid out column-major with column stride S ≥ N + 1, the cells of rows N … S − 1
+// FILLER, reduced by `eliminate`.
+Reduced In_Columns(const Doubles& a, int N, int S, const std::function<void(double*)>& eliminate) {
+    Doubles M(S * (N + 1), From_Bits(FILLER));
+    for (int r = 0; r < N; ++r)
+        for (int j = 0; j <= N; ++j) M[r + j * S] = a[r * (N + 1) + j];
+    eliminate(M.data());
+    Reduced out{Doubles(N * (N + 1)), true};
+    for (int j = 0; j <= N; ++j)
+        for (int r = 0; r < S; ++r) {
+            if (r < N)
+                out.values[r * (N + 1) + j] = M[r + j * S];
+            else if (Bits_Of(M[r + j * S]) != FILLER)
+                out.others_intact = false;
+        }
+    return out;
+}
+
+struct Path {
+    std::string name;
+    std::function<Reduced(const Doubles&, int)> run;
+};
+
+// Every way the core reduces a system of N equations: GJ_Elimination as it chooses; the
+// unrolled kernel of small systems in both layouts; and the kernels of every vector unit this
+// processor runs, in both layouts, packed and with spare cells between rows or columns. `every`
+// false keeps one row-major path and the column-major ones: what serves large systems.
+std::vector<Path> Paths_For(int N, bool every = true) {
+    using namespace cellkits::elimination;
+    std::vector<Path> paths;
+    paths.push_back({"GJ_Elimination", [](const Doubles& a, int n) {
+                         return In_Rows(a, n, n + 1,
+                                        [n](double* W) { cellkits::GJ_Elimination(W, n, n + 1); });
+                     }});
+    if (every && N <= SMALL_SYSTEM) {
+        paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
+                             return In_Rows(a, n, n + 3,
+                                            [n](double* W) { Eliminate_Small(W, n, n + 3, 1); });
+                         }});
+        paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1,
+                                               [n](double* M) { Eliminate_Small(M, n, 1, n + 1); });
+                         }});
+    }
+    for (Vector_Unit unit : ALL_UNITS) {
+        if (!Vector_Unit_Available(unit)) continue;
+        const std::string u = Unit_Name(unit);
+        if (every) {
+            paths.push_back({"rows " + u + ", L = N + 4", [unit](const Doubles& a, int n) {
+                                 return In_Rows(a, n, n + 4, [unit, n](double* W) {
+                                     Eliminate_Rows(unit, W, n, n + 4);
+                                 });
+                             }});
+            paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
+                                 return In_Columns(a, n, n + 3, [unit, n](double* M) {
+                                     Eliminate_Columns(unit, M, n, n + 3);
+                                 });
+                             }});
+        }
+        paths.push_back({"rows " + u, [unit](const Doubles& a, int n) {
+                             return In_Rows(a, n, n + 1, [unit, n](double* W) {
+                                 Eliminate_Rows(unit, W, n, n + 1);
+                             });
+                         }});
+        paths.push_back({"columns " + u + " (spreadsheet layout)", [unit](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1, [unit, n](double* M) {
+                                 Eliminate_Columns(unit, M, n, n + 1);
+                             });
+                         }});
+    }
+    return paths;
+}
+
+// Every path gives the plain elimination's values (a NaN as any NaN) and writes nothing else.
+testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every = true) {
+    Doubles expected = a;
+    ck_test::Reference_Elimination(expected.data(), N, N + 1);
+    for (const Path& path : Paths_For(N, every)) {
+        const Reduced got = path.run(a, N);
+        if (!got.others_intact)
+            return testing::AssertionFailure() << path.name << " wrote outside the system";
+        for (int k = 0; k < N * (N + 1); ++k)
+            if (Value_Bits(got.values[k]) != Value_Bits(expected[k]))
+                return testing::AssertionFailure()
+                       << path.name << ": (" << k / (N + 1) << ", " << k % (N + 1) << ") is "
+                       << got.values[k] << ", the plain elimination gives " << expected[k];
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(Elimination, TheProcessorsVectorUnitsAreReported) {
+    for (Vector_Unit unit : ALL_UNITS)
+        if (!cellkits::elimination::Vector_Unit_Available(unit))
+            std::printf("[   INFO   ] %s not available here: its kernels are not tested\n",
+                        Unit_Name(unit));
+    EXPECT_TRUE(cellkits::elimination::Vector_Unit_Available(Vector_Unit::SSE2));
+    EXPECT_TRUE(
+        cellkits::elimination::Vector_Unit_Available(cellkits::elimination::Widest_Vector_Unit()));
+}
+
 // Fixed systems and their exact reduced matrices, worked out separately in IEEE double
-// arithmetic. Any change in the order or rounding of the operations shows up here on every
-// target.
+// arithmetic. Any change in the order or rounding of the operations shows up here, on every
+// path and target.
 TEST(Elimination, FixedSystemsGiveExactResults) {
     struct Case {
         const char* name;
@@ -137,34 +289,29 @@ TEST(Elimination, FixedSystemsGiveExactResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int L : {c.N + 1, c.N + 3, int(cellkits::WORK_DIM)}) {
-            std::vector<double> W(std::size_t(c.N) * L, From_Bits(FILLER));
-            for (int r = 0; r < c.N; ++r)
-                for (int j = 0; j <= c.N; ++j) W[r * L + j] = c.input[r * (c.N + 1) + j];
-            cellkits::GJ_Elimination(W.data(), c.N, L);
-            for (int r = 0; r < c.N; ++r) {
-                for (int j = 0; j <= c.N; ++j)
-                    EXPECT_EQ(Bits_Of(W[r * L + j]), c.expected[r * (c.N + 1) + j])
-                        << "L = " << L << ", W[" << r << "][" << j << "] = " << W[r * L + j];
-                for (int j = c.N + 1; j < L; ++j) EXPECT_EQ(Bits_Of(W[r * L + j]), FILLER);
-            }
+        for (const Path& path : Paths_For(c.N)) {
+            const Reduced got = path.run(Packed(c.input), c.N);
+            EXPECT_TRUE(got.others_intact) << path.name;
+            for (int k = 0; k < c.N * (c.N + 1); ++k)
+                EXPECT_EQ(Bits_Of(got.values[k]), c.expected[static_cast<std::size_t>(k)])
+                    << path.name << ": (" << k / (c.N + 1) << ", " << k % (c.N + 1) << ") is "
+                    << got.values[k];
         }
     }
 }
 
 namespace {
 
-// 64-bit FNV-1a over the bit patterns of N rows of N + 1 values.
-std::uint64_t Fingerprint(const double* W, int N, int L) {
+// 64-bit FNV-1a over the bit patterns of the values.
+std::uint64_t Fingerprint(const Doubles& values) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (int r = 0; r < N; ++r)
-        for (int j = 0; j <= N; ++j) {
-            const std::uint64_t b = Bits_Of(W[r * L + j]);
-            for (int k = 0; k < 8; ++k) {
-                h ^= (b >> (8 * k)) & 0xff;
-                h *= 0x100000001b3ull;
-            }
+    for (double x : values) {
+        const std::uint64_t b = Bits_Of(x);
+        for (int k = 0; k < 8; ++k) {
+            h ^= (b >> (8 * k)) & 0xff;
+            h *= 0x100000001b3ull;
         }
+    }
     return h;
 }
 
@@ -174,110 +321,130 @@ TEST(Elimination, NinetyNineEquationsGiveExactResults) {
     // Integer coefficients, a dominant diagonal with three zeros on it (rows exchanged there),
     // and right-hand sides (i − 49) / 7.
     const int N = 99;
-    static cellkits::Work_Matrix W;
+    Doubles a(N * (N + 1));
     for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) W[i][j] = ((i * 37 + j * 11) % 19) - 9 + (i == j ? 40.0 : 0.0);
-        W[i][N] = (i - 49) / 7.0;
+        for (int j = 0; j < N; ++j)
+            a[i * (N + 1) + j] = ((i * 37 + j * 11) % 19) - 9 + (i == j ? 40.0 : 0.0);
+        a[i * (N + 1) + N] = (i - 49) / 7.0;
     }
-    W[0][0] = W[50][50] = W[97][97] = 0.0;
-    cellkits::GJ_Elimination(W, N);
-    for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c) ASSERT_EQ(W[r][c], r == c ? 1.0 : 0.0) << r << ", " << c;
-    EXPECT_EQ(Bits_Of(W[0][N]), 0xbfda672344d79a42u);
-    EXPECT_EQ(Bits_Of(W[98][N]), 0x3fc435339c7ecd1cu);
-    EXPECT_EQ(Fingerprint(W[0], N, cellkits::WORK_DIM), 0x3cc0b63ae065b144u);
+    a[0] = a[50 * (N + 1) + 50] = a[97 * (N + 1) + 97] = 0.0;
+    for (const Path& path : Paths_For(N)) {
+        SCOPED_TRACE(path.name);
+        const Reduced got = path.run(a, N);
+        EXPECT_TRUE(got.others_intact);
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                ASSERT_EQ(got.values[r * (N + 1) + c], r == c ? 1.0 : 0.0) << r << ", " << c;
+        EXPECT_EQ(Bits_Of(got.values[N]), 0xbfda672344d79a42u);
+        EXPECT_EQ(Bits_Of(got.values[98 * (N + 1) + N]), 0x3fc435339c7ecd1cu);
+        EXPECT_EQ(Fingerprint(got.values), 0x3cc0b63ae065b144u);
+    }
 }
 
-namespace {
-
-const Vector_Unit ALL_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2, Vector_Unit::AVX512};
-
-const char* Unit_Name(Vector_Unit unit) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return "avx512";
-        case Vector_Unit::AVX2:
-            return "avx2";
-        case Vector_Unit::SSE2:
-            break;
-    }
-    return "sse2";
-}
-
-// Systems that reach every branch: dense random ones; sparse small integers, so that pivots are
-// zero, rows are exchanged (also in the middle of a fused pair) and some systems are singular;
-// and random ones sprinkled with signed zeros, infinities, NaNs, subnormals and huge values.
-std::vector<double> Varied_System(int N, int flavour, std::mt19937_64& rng) {
-    std::vector<double> a = ck_test::Random_System(N, rng);
-    std::uniform_int_distribution<int> pick(0, 9);
-    for (double& v : a) {
-        if (flavour == 1) {
-            const int d = pick(rng);
-            v = d < 6 ? (d % 2 ? -0.0 : 0.0) : double(d - 7);
-        } else if (flavour == 2) {
-            const double special[] = {0.0,      -0.0,    INF,   -INF,  QUIET_NAN,
-                                      4.9e-324, -1e-310, 1e300, -1e300};
-            if (pick(rng) == 0) v = special[pick(rng) % 9];
-        }
-    }
-    return a;
-}
-
-// The bit pattern, except that every NaN reads as the default one: where two NaNs of opposite
-// sign meet in one product, the sign of the result follows the operand order the compiler
-// picked for that instruction, which no path controls. Every other value must match exactly.
-std::uint64_t Value_Bits(double x) { return std::isnan(x) ? 0xfff8000000000000ull : Bits_Of(x); }
-
-}  // namespace
-
+// Every size from 1 to 150 (the small kernel, the row-major panels in full and in part, the
+// work matrix's limit, the column-major panels), dense, sparse with zero pivots and exchanges,
+// and sprinkled with non-finite values.
 TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
-    int units_run = 0;
-    for (Vector_Unit unit : ALL_UNITS) {
-        if (!cellkits::elimination::Vector_Unit_Available(unit)) {
-            std::printf("[   INFO   ] %s not available here: not tested\n", Unit_Name(unit));
-            continue;
-        }
-        ++units_run;
-        std::mt19937_64 rng(12345);
-        for (int N : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 98, 99, 120, 150}) {
-            for (int flavour = 0; flavour < 3; ++flavour) {
-                for (int trial = 0; trial < (N < 20 ? 12 : 2); ++trial) {
-                    SCOPED_TRACE(testing::Message()
-                                 << Unit_Name(unit) << ", N = " << N << ", flavour " << flavour
-                                 << ", trial " << trial);
-                    const std::vector<double> a = Varied_System(N, flavour, rng);
-                    std::vector<double> expected = a;
-                    ck_test::Reference_Elimination(expected.data(), N, N + 1);
-
-                    // Row-major, packed and with a longer row whose spare cells stay as they are.
-                    for (int L : {N + 1, N + 4}) {
-                        std::vector<double> W(std::size_t(N) * L, From_Bits(FILLER));
-                        for (int r = 0; r < N; ++r)
-                            for (int j = 0; j <= N; ++j) W[r * L + j] = a[r * (N + 1) + j];
-                        cellkits::elimination::Eliminate_Rows(unit, W.data(), N, L);
-                        for (int r = 0; r < N; ++r)
-                            for (int j = 0; j < L; ++j)
-                                ASSERT_EQ(j <= N ? Value_Bits(W[r * L + j]) : Bits_Of(W[r * L + j]),
-                                          j <= N ? Value_Bits(expected[r * (N + 1) + j]) : FILLER)
-                                    << "row-major, L = " << L << ", W[" << r << "][" << j << "]";
-                    }
-
-                    // Column-major with the spreadsheet stride N + 1.
-                    Sheet sheet(N, N + 1);
-                    for (int r = 0; r < N; ++r)
-                        for (int j = 0; j <= N; ++j) sheet.At(r, j) = a[r * (N + 1) + j];
-                    cellkits::elimination::Eliminate_Columns(unit, sheet.Block(), N, N + 1);
-                    for (int r = 0; r < N; ++r)
-                        for (int j = 0; j <= N; ++j)
-                            ASSERT_EQ(Value_Bits(sheet.At(r, j)),
-                                      Value_Bits(expected[r * (N + 1) + j]))
-                                << "column-major, (" << r << ", " << j << ")";
-                    ASSERT_EQ(sheet.Damaged_Guards(), 0);
-                }
+    std::mt19937_64 rng(12345);
+    for (int N = 1; N <= 150; ++N) {
+        const int trials = N <= 16 ? 8 : (N <= 40 ? 3 : 1);
+        for (int flavour = 0; flavour < 3; ++flavour) {
+            // Beyond 40 equations one flavour a size, in turn.
+            if (N > 40 && flavour != N % 3) continue;
+            for (int trial = 0; trial < trials; ++trial) {
+                const Doubles a = Packed(ck_test::Varied_System(N, flavour, rng));
+                ASSERT_TRUE(Every_Path_Matches(a, N))
+                    << "N = " << N << ", flavour " << flavour << ", trial " << trial;
             }
         }
     }
-    EXPECT_GE(units_run, 1);
+}
+
+// One infinity, NaN or overflowing value in an otherwise finite system, at every place: the
+// kernels leave the columns left of the pivot to be written at the end only while every pivot
+// and factor is finite, and must change over exactly where the first one is not (at a pivot
+// row, at another row, or among the pivot rows' later steps; in the first panel or a later one).
+TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
+    struct Size {
+        int N;
+        std::vector<int> rows;     // rows to place the value in (all when empty)
+        std::vector<int> columns;  // columns likewise
+        bool every;
+    };
+    const Size sizes[] = {{12, {}, {}, true},
+                          {21, {}, {}, true},
+                          {40, {0, 7, 8, 9, 15, 16, 30, 39}, {}, true},
+                          {410, {3, 200}, {13, 300}, false}};
+    const double values[] = {INF, QUIET_NAN, 1e300};
+    std::mt19937_64 rng(77);
+    for (const Size& size : sizes) {
+        const int N = size.N;
+        const Doubles base = Packed(ck_test::Random_System(N, rng));
+        std::vector<int> rows = size.rows, columns = size.columns;
+        for (int k = 0; rows.size() == size.rows.size() && size.rows.empty() && k < N; ++k)
+            rows.push_back(k);
+        for (int k = 0; columns.size() == size.columns.size() && size.columns.empty() && k <= N;
+             ++k)
+            columns.push_back(k);
+        for (int r : rows)
+            for (int c : columns)
+                for (double v : values) {
+                    if (!size.every && v != values[0] && v != values[2]) continue;
+                    Doubles a = base;
+                    a[r * (N + 1) + c] = v;
+                    ASSERT_TRUE(Every_Path_Matches(a, N, size.every))
+                        << "N = " << N << ", " << v << " at (" << r << ", " << c << ")";
+                }
+    }
+}
+
+// An overflow that stays in one row: a row that has been a pivot row already never feeds
+// another row again, so only it turns non-finite, and every other row must come out as the
+// plain elimination leaves it, also those reduced before the change-over in the same panel.
+TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
+    const int N = 24;
+    auto at = [](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
+    std::mt19937_64 rng(31);
+    const Doubles base = Packed(ck_test::Random_System(N, rng));
+    // Row 3, a pivot row of the first panel, grows to 1e298 in column 9 (column 3 being zero
+    // elsewhere, nothing else sees it); its factor of step 10 then overflows against pivot row
+    // 9's 1e18, when the second panel reaches row 3 among the rows above its pivot rows.
+    Doubles above = base;
+    for (int r = 0; r < N; ++r)
+        if (r != 3) at(above, r, 3) = 0.0;
+    at(above, 3, 9) = 1e300;
+    at(above, 9, 10) = 1e20;
+    // Pivot row 9 of the second panel holds 4e198 in column 10 and pivot row 10 the same in
+    // column 11 (columns 8 to 10 zero around them): the second pivot row's factor of the panel's
+    // fourth step overflows among the pivot rows' later steps, after the first pivot row's.
+    Doubles later_steps = base;
+    for (int r = 0; r < N; ++r) {
+        if (r != 8) at(later_steps, r, 8) = 0.0;
+        if (r != 9) at(later_steps, r, 9) = 0.0;
+        if (r != 9 && r != 10) at(later_steps, r, 10) = 0.0;
+    }
+    at(later_steps, 9, 10) = 1e200;
+    at(later_steps, 10, 11) = 1e200;
+    for (const Doubles* a : {&above, &later_steps}) {
+        Doubles reduced = *a;
+        ck_test::Reference_Elimination(reduced.data(), N, N + 1);
+        int rows_finite = 0;
+        for (int r = 0; r < N; ++r) {
+            bool finite = true;
+            for (int c = 0; c <= N; ++c) finite = finite && std::isfinite(at(reduced, r, c));
+            rows_finite += finite ? 1 : 0;
+        }
+        EXPECT_EQ(rows_finite, N - 1) << "the construction keeps the overflow in one row";
+        EXPECT_TRUE(Every_Path_Matches(*a, N));
+    }
+}
+
+// A few systems far beyond the work matrix, where the column-major panels are widest.
+TEST(Elimination, LargeSystemsMatchThePlainElimination) {
+    std::mt19937_64 rng(5);
+    for (int N : {300, 517, 1200})
+        ASSERT_TRUE(Every_Path_Matches(Packed(ck_test::Random_System(N, rng)), N, false))
+            << "N = " << N;
 }
 
 TEST(Elimination, NoEquationsChangeNothing) {

@@ -140,7 +140,10 @@ Tally Compare(long count, std::uint64_t seed) {
                 const double expected = Reference(x, y);
                 double fast;
                 ++mine.calls[set];
-                if (!cellkits::power_detail::Power_Fast_Path(x, y, &fast)) ++mine.accurate[set];
+                if (!cellkits::power_detail::Power_Square_Or_Cube(x, y, &fast) &&
+                    !cellkits::power_detail::Power_Fast_Path(x, y, &fast)) {
+                    ++mine.accurate[set];
+                }
                 if (!Same(got, expected)) {
                     if (mine.wrong[set] == 0 && mine.first_wrong.empty()) {
                         char text[200];
@@ -197,7 +200,8 @@ std::uint64_t Fresh_Seed() {
 std::uint64_t seed_option = 0;
 
 // |approximation − x^y| ≤ bound·|hi|, in units of the bound: the largest ratio seen.
-double Largest_Error_Ratio(long count, Random& random, double* worst_x, double* worst_y) {
+double Largest_Error_Ratio(int level, long count, Random& random, double* worst_x,
+                           double* worst_y) {
     double largest = 0.0;
     mpfr_t a, b, v, w;
     mpfr_inits2(400, a, b, v, w, static_cast<mpfr_ptr>(nullptr));
@@ -205,7 +209,8 @@ double Largest_Error_Ratio(long count, Random& random, double* worst_x, double* 
         double x, y, hi, lo, bound;
         int scale;
         Draw(static_cast<int>(k % SETS), random, &x, &y);
-        if (!cellkits::power_detail::Power_Fast_Approximation(x, y, &hi, &lo, &scale, &bound)) {
+        if (!cellkits::power_detail::Power_Fast_Approximation(x, y, level, &hi, &lo, &scale,
+                                                              &bound)) {
             continue;
         }
         mpfr_set_d(a, std::fabs(x), MPFR_RNDN);
@@ -238,12 +243,17 @@ TEST(PowerMpfr, MillionRandomPairsCorrectlyRounded) {
     for (int s = 0; s < 3; ++s) EXPECT_LT(t.accurate[s], t.calls[s] / 1000) << SET_NAMES[s];
 }
 
-TEST(PowerMpfr, FastPathStaysWithinItsErrorBound) {
+TEST(PowerMpfr, FastPathStaysWithinItsErrorBounds) {
     Random random(seed_option ? seed_option : Fresh_Seed());
-    double x = 0.0, y = 0.0;
-    const double ratio = Largest_Error_Ratio(200000, random, &x, &y);
-    std::printf("largest error of the fast path: %.3f of its bound, at %a ^ %a\n", ratio, x, y);
-    EXPECT_LT(ratio, 1.0);
+    const char* const names[2] = {"quick", "double-double"};
+    for (int level = 0; level < 2; ++level) {
+        double x = 0.0, y = 0.0;
+        const double ratio = Largest_Error_Ratio(level, 200000, random, &x, &y);
+        std::printf(
+            "largest error of the fast path's %s exponential: %.3f of its bound, at %a ^ %a\n",
+            names[level], ratio, x, y);
+        EXPECT_LT(ratio, 1.0) << names[level];
+    }
 }
 
 TEST(PowerMpfr, AccuratePathSettlesAtBothLevels) {

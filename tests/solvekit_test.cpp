@@ -1,12 +1,16 @@
 // solvekit and echosolvekit: GJ_Elimination_Main looked up by name and called on worksheet
-// arrays with guard cells around them, as a macro's Declare calls it.
+// arrays with guard cells around them, as a macro's Declare calls it: each size the routine
+// serves in its own way (unrolled, in the work matrix, in the caller's array), bit for bit the
+// plain elimination.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boundary_call.h"
@@ -20,8 +24,10 @@ namespace {
 
 using Solve_Routine = decltype(&::GJ_Elimination_Main);
 using ck_test::Bits_Of;
+using ck_test::Doubles;
 using ck_test::Sheet;
 using ck_test::Sheet_Of;
+using ck_test::Value_Bits;
 
 Solve_Routine Solve() { return ck_test::Export<Solve_Routine>("solvekit", "GJ_Elimination_Main"); }
 Solve_Routine Echo_Solve() {
@@ -40,6 +46,17 @@ std::string Printed(const std::vector<double>& W, int N, int L) {
     testing::internal::CaptureStdout();
     cellkits::Print_Solution(W.data(), N, L);
     return testing::internal::GetCapturedStdout();
+}
+
+// The plain elimination of a system given as R rows of R + 1 values.
+std::vector<double> Reduced(std::vector<double> system, int R) {
+    ck_test::Reference_Elimination(system.data(), R, R + 1);
+    return system;
+}
+
+// Element (i, j) of R rows of R + 1 values.
+double At(const std::vector<double>& rows, int R, int i, int j) {
+    return rows[static_cast<std::size_t>(i * (R + 1) + j)];
 }
 
 const char* const WORKSHEET_SOLUTION =
@@ -64,12 +81,14 @@ TEST(Solvekit, SolvesTheWorksheetExampleInPlace) {
     }
 }
 
-// Random well-conditioned systems on both sides of the work matrix's limit of 99 equations:
-// the solution satisfies the system, the result is bit for bit the plain elimination's, both
-// libraries hand back the same block, and echosolvekit prints exactly that block.
-TEST(Solvekit, RandomSystemsUpTo150Equations) {
+// Random well-conditioned systems of every size the routine serves differently: unrolled up to
+// 8 equations, in the work matrix up to 99 (all columns computed below 18, only those the steps
+// still change from there), in the caller's array beyond (panels growing at 160). The solution
+// satisfies the system, the result is bit for bit the plain elimination's, both libraries hand
+// back the same block, and echosolvekit prints exactly that block.
+TEST(Solvekit, RandomSystemsUpTo160Equations) {
     std::mt19937_64 rng(2024);
-    for (int R : {1, 2, 3, 10, 50, 98, 99, 100, 101, 150}) {
+    for (int R : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 18, 50, 98, 99, 100, 101, 150, 159, 160}) {
         SCOPED_TRACE(testing::Message() << "R = " << R);
         const std::vector<double> system = ck_test::Random_System(R, rng);
         Sheet plain = Sheet_Of(R, R + 1, system);
@@ -80,46 +99,73 @@ TEST(Solvekit, RandomSystemsUpTo150Equations) {
         double worst = 0.0;
         for (int i = 0; i < R; ++i) {
             double ax = 0.0;
-            for (int j = 0; j < R; ++j) ax += system[std::size_t(i) * (R + 1) + j] * plain.At(j, R);
-            worst = std::max(worst, std::fabs(ax - system[std::size_t(i) * (R + 1) + R]));
+            for (int j = 0; j < R; ++j) ax += At(system, R, i, j) * plain.At(j, R);
+            worst = std::max(worst, std::fabs(ax - At(system, R, i, R)));
             for (int j = 0; j < R; ++j)
                 ASSERT_EQ(plain.At(i, j), i == j ? 1.0 : 0.0) << i << ", " << j;
         }
         // |b| is about 10·R; the residual stays within a few units in the last place of that.
         EXPECT_LT(worst, 1e-13 * 10.0 * R) << "residual " << worst;
 
-        std::vector<double> expected = system;
-        ck_test::Reference_Elimination(expected.data(), R, R + 1);
-        EXPECT_EQ(plain.Rows(), expected);
+        const std::vector<double> expected = Reduced(system, R);
         for (int i = 0; i < R; ++i)
-            ASSERT_EQ(Bits_Of(plain.At(i, R)), Bits_Of(expected[std::size_t(i) * (R + 1) + R]));
+            for (int j = 0; j <= R; ++j)
+                ASSERT_EQ(Bits_Of(plain.At(i, j)), Bits_Of(At(expected, R, i, j)))
+                    << i << ", " << j;
         EXPECT_EQ(plain.All_Bits(), echoed.All_Bits());
         EXPECT_EQ(plain.Damaged_Guards(), 0);
         EXPECT_EQ(out, Printed(expected, R, R + 1));
     }
 }
 
+// Sparse systems with zero pivots, exchanges and no unique solution, and systems sprinkled with
+// signed zeros, infinities, NaNs, subnormals and huge values, through the exports at the sizes
+// whose code is unrolled for them and at the first sizes of the work matrix.
+TEST(Solvekit, ZerosAndNonFiniteValuesInSmallSystems) {
+    std::mt19937_64 rng(8);
+    for (int R = 1; R <= 20; ++R)
+        for (int flavour = 1; flavour <= 2; ++flavour)
+            for (int trial = 0; trial < 10; ++trial) {
+                SCOPED_TRACE(testing::Message()
+                             << "R = " << R << ", flavour " << flavour << ", trial " << trial);
+                const std::vector<double> system = ck_test::Varied_System(R, flavour, rng);
+                Sheet plain = Sheet_Of(R, R + 1, system);
+                Sheet echoed = Sheet_Of(R, R + 1, system);
+                Run_And_Capture(Solve(), plain);
+                const std::string out = Run_And_Capture(Echo_Solve(), echoed);
+                const std::vector<double> expected = Reduced(system, R);
+                for (int i = 0; i < R; ++i)
+                    for (int j = 0; j <= R; ++j)
+                        ASSERT_EQ(Value_Bits(plain.At(i, j)), Value_Bits(At(expected, R, i, j)))
+                            << i << ", " << j;
+                ASSERT_EQ(plain.Damaged_Guards(), 0);
+                ASSERT_EQ(echoed.Damaged_Guards(), 0);
+                ASSERT_EQ(out, Printed(expected, R, R + 1));
+            }
+}
+
 TEST(Solvekit, ColumnsBeyondTheSolutionAreLeftAsTheyAre) {
-    for (const auto& shape :
-         {std::pair{2, 5}, std::pair{99, 100}, std::pair{99, 104}, std::pair{100, 103}}) {
+    for (const auto& shape : {std::pair{2, 5}, std::pair{8, 11}, std::pair{99, 100},
+                              std::pair{99, 104}, std::pair{100, 103}}) {
         const auto [R, C] = shape;
         SCOPED_TRACE(testing::Message() << R << " x " << C);
-        std::mt19937_64 rng(R + C);
-        std::vector<double> system = ck_test::Random_System(R, rng);
+        std::mt19937_64 rng(static_cast<std::uint64_t>(R + C));
+        const std::vector<double> system = ck_test::Random_System(R, rng);
         Sheet sheet(R, C);
+        const auto pattern = [](int i, int j) {
+            return std::uint64_t{0x7ff0000000000001} + static_cast<std::uint64_t>(i + j);
+        };
         for (int i = 0; i < R; ++i) {
-            for (int j = 0; j <= R; ++j) sheet.At(i, j) = system[std::size_t(i) * (R + 1) + j];
-            for (int j = R + 1; j < C; ++j)
-                sheet.At(i, j) = ck_test::From_Bits(0x7ff0000000000001ull + i + j);
+            for (int j = 0; j <= R; ++j) sheet.At(i, j) = At(system, R, i, j);
+            for (int j = R + 1; j < C; ++j) sheet.At(i, j) = ck_test::From_Bits(pattern(i, j));
         }
         // Signalling NaNs in the further columns: a copy through arithmetic would quiet them.
         const std::string out = Run_And_Capture(Echo_Solve(), sheet);
-        ck_test::Reference_Elimination(system.data(), R, R + 1);
-        EXPECT_EQ(out, Printed(system, R, R + 1));
+        const std::vector<double> expected = Reduced(system, R);
+        EXPECT_EQ(out, Printed(expected, R, R + 1));
         for (int i = 0; i < R; ++i) {
-            EXPECT_EQ(Bits_Of(sheet.At(i, R)), Bits_Of(system[std::size_t(i) * (R + 1) + R]));
-            for (int j = R + 1; j < C; ++j)
-                ASSERT_EQ(Bits_Of(sheet.At(i, j)), 0x7ff0000000000001ull + i + j);
+            EXPECT_EQ(Bits_Of(sheet.At(i, R)), Bits_Of(At(expected, R, i, R)));
+            for (int j = R + 1; j < C; ++j) ASSERT_EQ(Bits_Of(sheet.At(i, j)), pattern(i, j));
         }
         EXPECT_EQ(sheet.Damaged_Guards(), 0);
     }
@@ -147,7 +193,7 @@ TEST(Solvekit, NoUniqueSolutionGivesANaNSolutionColumn) {
     for (int R : {60, 120}) {
         std::mt19937_64 rng(7);
         std::vector<double> system = ck_test::Random_System(R, rng);
-        for (int i = 0; i < R; ++i) system[std::size_t(i) * (R + 1) + R - 10] = 0.0;
+        for (int i = 0; i < R; ++i) system[static_cast<std::size_t>(i * (R + 1) + R - 10)] = 0.0;
         Sheet sheet = Sheet_Of(R, R + 1, system);
         Run_And_Capture(Solve(), sheet);
         for (int i = 0; i < R; ++i)
@@ -179,4 +225,35 @@ TEST(Solvekit, CallsWithoutAWholeSystemChangeAndPrintNothing) {
             EXPECT_EQ(sheet.All_Bits(), before);
         }
     }
+}
+
+// Calls from several threads at once, each on its own array, all sizes mixed: each gets the
+// result it gets alone (nothing is shared between calls).
+TEST(Solvekit, CallsFromSeveralThreadsAtOnce) {
+    const int sizes[] = {3, 8, 40, 99, 130};
+    std::vector<std::vector<double>> systems, expected;
+    std::mt19937_64 rng(11);
+    for (int R : sizes) {
+        systems.push_back(ck_test::Random_System(R, rng));
+        expected.push_back(Reduced(systems.back(), R));
+    }
+    const Solve_Routine solve = Solve();
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (std::size_t k = 0; k < systems.size(); ++k) {
+                    const int R = sizes[(k + t) % systems.size()];
+                    const std::size_t s = (k + t) % systems.size();
+                    Sheet sheet = Sheet_Of(R, R + 1, systems[s]);
+                    solve(sheet.Block(), R, R + 1);
+                    for (int i = 0; i < R; ++i)
+                        for (int j = 0; j <= R; ++j)
+                            if (Bits_Of(sheet.At(i, j)) != Bits_Of(At(expected[s], R, i, j)))
+                                ++mismatches[t];
+                }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }

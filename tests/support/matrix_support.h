@@ -129,6 +129,40 @@ inline std::vector<double> Random_System(std::int32_t N, std::mt19937_64& rng) {
     return a;
 }
 
+// Systems that reach every branch of the kernels, as N rows of N + 1 values (row-major):
+// flavour 0 is Random_System; 1 sparse small integers, so that pivots are zero, rows are
+// exchanged (also in the middle of a panel) and some systems are singular; 2 a random system
+// sprinkled with signed zeros, infinities, NaNs, subnormals and huge values.
+inline std::vector<double> Varied_System(std::int32_t N, int flavour, std::mt19937_64& rng) {
+    std::vector<double> a = Random_System(N, rng);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const double special[] = {0.0,
+                              -0.0,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              4.9e-324,
+                              -1e-310,
+                              1e300,
+                              -1e300};
+    for (double& v : a) {
+        if (flavour == 1) {
+            const int d = pick(rng);
+            v = d < 6 ? (d % 2 ? -0.0 : 0.0) : double(d - 7);
+        } else if (flavour == 2) {
+            if (pick(rng) == 0) v = special[pick(rng) % 9];
+        }
+    }
+    return a;
+}
+
+// The bit pattern, except that every NaN reads as the default one: where two NaNs of opposite
+// sign meet in one product, the sign of the result follows the operand order the compiler
+// picked for that instruction, which no path controls. Every other value must match exactly.
+inline std::uint64_t Value_Bits(double x) {
+    return std::isnan(x) ? 0xfff8000000000000ull : Bits_Of(x);
+}
+
 }  // namespace ck_test
 
 #endif

@@ -1,0 +1,382 @@
+// The elimination of a system in the caller's column-major array (too large for the work
+// matrix), for one vector width: panels of pivot steps applied to blocks of columns. Included by
+// the translation units that compile it for one vector unit each (elimination_<unit>.cpp).
+//
+// The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
+// (a division, never a multiplication by a reciprocal), every other row k reduced by
+// W[k][j] − f·W[i][j] with f = W[k][i] as it stands before step i, the product and the
+// difference each rounded to double (the build contracts nothing into fused multiply-adds).
+// What changes is only the order in which independent elements are visited:
+//
+// - Panels. The steps i … i + count − 1 are first carried out on their own columns alone (the
+//   panel), step by step over whole columns, which yields each step's pivot and each row's
+//   factor f exactly as the plain elimination has them. Every other column then receives all of
+//   the panel's steps in one pass, in order: a pivot row is first given the earlier steps and
+//   divided by its pivot, every other row gets (((w − f0·a0) − f1·a1) − …), and finally the
+//   pivot rows get the later steps. That is each element's own sequence of operations, in its
+//   own order, with one pass over the matrix per panel instead of one per step. The panel's
+//   columns then hold, in each row, that row's factor of each step (and the pivots on the
+//   diagonal): what the plain elimination reads there.
+// - Columns left of the pivot. While every pivot and factor is finite these columns only ever
+//   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), so
+//   they are not computed but written once at the end; column 0 is computed in full. The first
+//   panel with a non-finite pivot or factor (an infinity or NaN reaching those columns) writes
+//   them out, and from then on every column gets every step.
+// - Blocks. The update of the other rows is done a few columns by a few vectors of rows at a
+//   time, the partial results held in registers across all of the panel's steps, the factor
+//   columns and the pivot rows' elements read from memory once per block.
+
+#ifndef CELLKITS_CORE_COLUMN_ELIMINATION_H
+#define CELLKITS_CORE_COLUMN_ELIMINATION_H
+
+#include <cstddef>
+
+#include "elimination_steps.h"
+#include "vector_lanes.h"
+
+namespace cellkits {
+namespace elimination {
+namespace {
+
+// ---- The other rows of a block of columns ----
+
+// Columns and vectors of rows updated together: their partial results fill the registers (16
+// vector registers on x86-64, 8 on 32-bit x86) with room for the operands.
+constexpr int TILE_COLUMNS = 2;
+constexpr int TILE_VECTORS = sizeof(void*) == 8 ? 4 : 2;
+
+// The update of a run of rows in a few columns by the panel's steps q = 0 … count − 1: column c
+// of the block has its rows at w + c·w_column; each element gets w = w − f(q)·a(c, q) for each q
+// in order, with the rows' factors f(q) at f + q·f_step (a column of the panel, contiguous down
+// the rows) and pivot row q's element a(c, q) at a[c·a_column + q·a_step].
+struct Column_Update {
+    double* w;
+    Index w_column;
+    const double* a;
+    Index a_column;
+    Index a_step;
+    const double* f;
+    Index f_step;
+    Index count;
+};
+
+// Columns c … c + COLUMNS − 1, rows at … at + VECS·LANES − 1 of the run: the partial results held
+// in registers across every step, the factors loaded once for all the columns.
+template <int COLUMNS, int VECS, int LANES>
+inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, Index c, Index at) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    double* const w = x.w + c * x.w_column + at;
+    const double* const a = x.a + c * x.a_column;
+    const double* const f = x.f + at;
+    const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
+    const Index f_step = x.f_step;
+    Vector acc[std::size_t{COLUMNS}][std::size_t{VECS}];
+#pragma GCC unroll 4
+    for (int u = 0; u < COLUMNS; ++u)
+#pragma GCC unroll 4
+        for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
+    for (Index q = 0; q < x.count; ++q) {
+        Vector factor[std::size_t{VECS}];
+#pragma GCC unroll 4
+        for (int k = 0; k < VECS; ++k) factor[k] = Ops::Load(f + q * f_step + k * LANES);
+#pragma GCC unroll 4
+        for (int u = 0; u < COLUMNS; ++u) {
+            const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
+#pragma GCC unroll 4
+            for (int k = 0; k < VECS; ++k) acc[u][k] = acc[u][k] - factor[k] * pivot_element;
+        }
+    }
+#pragma GCC unroll 4
+    for (int u = 0; u < COLUMNS; ++u)
+#pragma GCC unroll 4
+        for (int k = 0; k < VECS; ++k) Ops::Store(w + u * w_column + k * LANES, acc[u][k]);
+}
+
+// Columns [0, n), rows at … at + VECS·LANES − 1 of the run, TILE_COLUMNS columns at a time.
+template <int VECS, int LANES>
+inline void Update_Across(const Column_Update& x, Index n, Index at) {
+    Index c = 0;
+    for (; c + TILE_COLUMNS <= n; c += TILE_COLUMNS)
+        Update_Tile<TILE_COLUMNS, VECS, LANES>(x, c, at);
+    for (; c < n; ++c) Update_Tile<1, VECS, LANES>(x, c, at);
+}
+
+// Columns [0, n), a run of `length` rows. The rows are the outer loop, so that the factors of a
+// stretch of rows serve every column of the block.
+template <int LANES>
+void Update_Columns(const Column_Update& x, Index n, Index length) {
+    if (n <= 0 || length <= 0) return;
+    Index at = 0;
+    for (; at + TILE_VECTORS * LANES <= length; at += TILE_VECTORS * LANES)
+        Update_Across<TILE_VECTORS, LANES>(x, n, at);
+    if (TILE_VECTORS > 2 && at + 2 * LANES <= length) {
+        Update_Across<2, LANES>(x, n, at);
+        at += 2 * LANES;
+    }
+    for (; at + LANES <= length; at += LANES) Update_Across<1, LANES>(x, n, at);
+    for (; at < length; ++at) Update_Across<1, 1>(x, n, at);
+}
+
+// ---- The panel's pivot rows in the columns being updated ----
+//
+// Their elements are held in rows a + q·a_step (q < count), `length` long. F holds the panel:
+// F(r, q) is row r's factor of step i0 + q, F(i0 + q, q) that step's pivot.
+
+// Pivot row q's elements j … j + VECS·LANES − 1 with the panel's steps m = first … last − 1
+// subtracted in order (the row factor F(i0 + q, m) times pivot row m's element), then divided by
+// the pivot when `divide`. Several vectors at once, so that their chains of subtractions overlap.
+template <int VECS, int LANES>
+inline __attribute__((always_inline)) void Pivot_Row_Steps(double* a, Index a_step, const View& F,
+                                                           Index i0, Index q, Index first,
+                                                           Index last, bool divide, Index j) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    double* const row = a + q * a_step + j;
+    Vector t[std::size_t{VECS}];
+#pragma GCC unroll 4
+    for (int k = 0; k < VECS; ++k) t[k] = Ops::Load(row + k * LANES);
+    for (Index m = first; m < last; ++m) {
+        const Vector f = Ops::Splat(F(i0 + q, m));
+        const double* const pivot_row = a + m * a_step + j;
+#pragma GCC unroll 4
+        for (int k = 0; k < VECS; ++k) t[k] = t[k] - f * Ops::Load(pivot_row + k * LANES);
+    }
+    if (divide) {
+        const Vector piv = Ops::Splat(F(i0 + q, q));
+#pragma GCC unroll 4
+        for (int k = 0; k < VECS; ++k) t[k] = t[k] / piv;
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < VECS; ++k) Ops::Store(row + k * LANES, t[k]);
+}
+
+// Pivot row q over `length` elements.
+template <int LANES>
+void Pivot_Row_Steps_Along(double* a, Index a_step, Index length, const View& F, Index i0, Index q,
+                           Index first, Index last, bool divide) {
+    Index j = 0;
+    for (; j + 4 * LANES <= length; j += 4 * LANES)
+        Pivot_Row_Steps<4, LANES>(a, a_step, F, i0, q, first, last, divide, j);
+    for (; j + LANES <= length; j += LANES)
+        Pivot_Row_Steps<1, LANES>(a, a_step, F, i0, q, first, last, divide, j);
+    for (; j < length; ++j) Pivot_Row_Steps<1, 1>(a, a_step, F, i0, q, first, last, divide, j);
+}
+
+// Each pivot row with the panel's earlier steps subtracted in order, then divided by its pivot:
+// the row as it stands when it is the pivot row of its step.
+template <int LANES>
+void Prepare_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Index i0,
+                        Index count) {
+    for (Index q = 0; q < count; ++q)
+        Pivot_Row_Steps_Along<LANES>(a, a_step, length, F, i0, q, 0, q, true);
+}
+
+// Each pivot row given the panel's later steps in order, once every other row has had them. The
+// rows are finished from the top, so the later pivot rows still stand as they were as pivots.
+template <int LANES>
+void Finish_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Index i0,
+                       Index count) {
+    for (Index q = 0; q + 1 < count; ++q)
+        Pivot_Row_Steps_Along<LANES>(a, a_step, length, F, i0, q, q + 1, count, false);
+}
+
+// ---- The panel's steps applied to a block of columns ----
+
+// The most steps one panel takes.
+constexpr Index PANEL_LIMIT = 64;
+
+// Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in the panel F) applied to
+// columns [c0, c1) of T, every element getting them in order: a chunk of columns at a time, its
+// pivot rows' elements gathered into the rows of a small block (contiguous along the chunk,
+// where they are brought to their state as pivot rows and later finished), every column of the
+// chunk updated over the other rows.
+template <int LANES>
+__attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N, Index i0,
+                                           Index count, Index c0, Index c1) {
+    if (count <= 0 || c1 <= c0) return;
+    constexpr Index CHUNK = 8 * LANES;
+    double a[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK}];
+    const Index below = i0 + count;
+    for (Index c = c0; c < c1; c += CHUNK) {
+        const Index width = Min_Of(CHUNK, c1 - c);
+        for (Index k = 0; k < width; ++k)
+            for (Index q = 0; q < count; ++q) a[q * CHUNK + k] = T(i0 + q, c + k);
+        Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
+        // The other rows: those above the pivot rows, then those below.
+        Column_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
+        Update_Columns<LANES>(x, width, i0);
+        if (below < N) {
+            x.w = &T(below, c);
+            x.f = &F(below, 0);
+            Update_Columns<LANES>(x, width, N - below);
+        }
+        Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
+        for (Index k = 0; k < width; ++k)
+            for (Index q = 0; q < count; ++q) T(i0 + q, c + k) = a[q * CHUNK + k];
+    }
+}
+
+// Steps i0 + s … i0 + count − 1 applied to column c of T one at a time, over whole columns, with
+// the factors and pivots of the panel F (F(r, q): row r's factor of step i0 + q). What column 0
+// gets with every panel, and what every panel column gets once the left columns are computed in
+// full: then c is a panel column itself (column c − i0 of F is column c of T, and s = c − i0,
+// its earlier steps having come with the panel; each element is read before it is written).
+inline void Apply_Steps_To_Column(const View& T, const View& F, Index N, Index i0, Index count,
+                                  Index c, Index s) {
+    for (Index q = s; q < count; ++q) {
+        const Index p = i0 + q;
+        const double x = T(p, c) / F(p, q);
+        T(p, c) = x;
+        double* const column = &T(0, c);
+        const double* const factor = &F(0, q);
+        for (Index r = 0; r < p; ++r) column[r] = column[r] - factor[r] * x;
+        for (Index r = p + 1; r < N; ++r) column[r] = column[r] - factor[r] * x;
+    }
+}
+
+// ---- The panel ----
+
+struct Panel_Steps {
+    Index count;  // steps carried out: fewer than the panel's width when a pivot is missing
+    bool finite;  // every pivot and every factor of those steps finite
+};
+
+// Column-major: the panel's columns are contiguous, so its steps are taken one at a time, each
+// over whole columns.
+
+// Rows [from, to) of two columns get one step: each element loses the row's factor times its
+// column's pivot-row element x0 or x1. Two columns a pass, so that each factor is loaded once.
+inline void Step_Rows(double* __restrict first, double x0, double* __restrict second, double x1,
+                      const double* __restrict factor, Index from, Index to) {
+    for (Index r = from; r < to; ++r) {
+        first[r] = first[r] - factor[r] * x0;
+        second[r] = second[r] - factor[r] * x1;
+    }
+}
+
+inline void Step_Rows(double* __restrict column, double x, const double* __restrict factor,
+                      Index from, Index to) {
+    for (Index r = from; r < to; ++r) column[r] = column[r] - factor[r] * x;
+}
+
+// Step q (pivot row p) on the columns [first, last) of the column-major panel F: the pivot row's
+// element divided by the pivot, then every other row's element less the row's factor F(r, q)
+// times it.
+inline void Take_Step(const View& F, Index N, Index p, Index q, Index first, Index last) {
+    const double piv = F(p, q);
+    for (Index c = first; c < last; ++c) F(p, c) = F(p, c) / piv;
+    const double* const factor = &F(0, q);
+    Index c = first;
+    for (; c + 1 < last; c += 2) {
+        double* const a = &F(0, c);
+        double* const b = &F(0, c + 1);
+        Step_Rows(a, a[p], b, b[p], factor, 0, p);
+        Step_Rows(a, a[p], b, b[p], factor, p + 1, N);
+    }
+    if (c < last) {
+        double* const a = &F(0, c);
+        Step_Rows(a, a[p], factor, 0, p);
+        Step_Rows(a, a[p], factor, p + 1, N);
+    }
+}
+
+// Whether every element of the column-major panel's first `count` columns is finite: each row's
+// factors of those steps, and their pivots on the diagonal. x·0.0 is a zero for every finite x
+// and NaN otherwise.
+template <int LANES>
+bool Panel_Finite(const View& F, Index N, Index count) {
+    using Ops = Lanes<LANES>;
+    const auto zero = Ops::Splat(0.0);
+    auto probe = zero;
+    double rest = 0.0;
+    for (Index q = 0; q < count; ++q) {
+        const double* const column = &F(0, q);
+        Index r = 0;
+        for (; r + LANES <= N; r += LANES) probe = probe + Ops::Load(column + r) * zero;
+        for (; r < N; ++r) rest = rest + column[r] * 0.0;
+    }
+    double lanes[std::size_t{LANES}];
+    std::memcpy(lanes, &probe, sizeof lanes);
+    bool finite = rest == 0.0;
+    for (int k = 0; k < LANES; ++k) finite = finite && lanes[k] == 0.0;
+    return finite;
+}
+
+// Steps within a panel taken one at a time on their own columns before the rest of the panel
+// gets them in one pass.
+constexpr Index PANEL_STEP_GROUP = 8;
+
+// Steps i … i + width − 1 carried out on the panel columns of a column-major W (column q of F is
+// column i + q of W). Row exchanges move whole rows: a row's pending steps use that row's own
+// factors, which move with it. Stops at the first step without a pivot, with the steps before it
+// complete in every panel column.
+template <int LANES>
+Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index i, Index width) {
+    for (Index s = 0; s < width; s += PANEL_STEP_GROUP) {
+        const Index e = Min_Of(s + PANEL_STEP_GROUP, width);
+        for (Index q = s; q < e; ++q) {
+            const Index p = i + q;
+            if (F(p, q) == 0.0) {
+                const Index k = First_Nonzero_Row(F, q, p + 1, N);
+                if (k == N) {
+                    Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, q - s, e, width);
+                    return Panel_Steps{q, Panel_Finite<LANES>(F, N, q)};
+                }
+                Exchange_Rows(W, p, k, N + 1);
+            }
+            Take_Step(F, N, p, q, q + 1, e);
+        }
+        Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, e - s, e, width);
+    }
+    return Panel_Steps{width, Panel_Finite<LANES>(F, N, width)};
+}
+
+// ---- The whole elimination ----
+
+// Panels grow with the system: each pass over the columns right of a panel then carries more
+// steps per element brought from memory.
+inline Index Column_Panel(Index N) {
+    if (N < 160) return 16;
+    if (N < 400) return 32;
+    return PANEL_LIMIT;
+}
+
+// N equations in the column-major M (column stride S).
+template <int LANES>
+void Eliminate_Columns_With(double* M, Index N, Index S) {
+    if (N < 1) return;
+    const View W{M, 1, S};
+    const Index panel = Column_Panel(N);
+    bool unit_columns = true;  // the reduced columns are left to Fill_Reduced_Columns
+    for (Index i = 0; i < N; i += panel) {
+        const Index width = Min_Of(panel, N - i);
+        const View F = W.From_Column(i);
+        const Panel_Steps steps = Factorise_Column_Panel<LANES>(W, F, N, i, width);
+        const Index count = steps.count;
+        if (unit_columns && !steps.finite) {
+            Fill_Reduced_Columns(W, N, i);
+            unit_columns = false;
+        }
+        Apply_Steps<LANES>(W, F, N, i, count, i + width, N + 1);
+        // Column 0 gets every step in full: it is what Fill_Reduced_Columns reads. In the first
+        // panel it is the factor column of step 0, so it comes last, and once the left columns
+        // are computed in full it is one of them.
+        if (i > 0 || unit_columns) Apply_Steps_To_Column(W, F, N, i, count, 0, 0);
+        if (!unit_columns) {
+            Apply_Steps<LANES>(W, F, N, i, count, 1, i);
+            for (Index q = 0; q < count; ++q) Apply_Steps_To_Column(W, F, N, i, count, i + q, q);
+        }
+        if (count < width) {
+            if (unit_columns) Fill_Reduced_Columns(W, N, i + count);
+            return Fill_No_Solution(W, N);
+        }
+    }
+    if (unit_columns) Fill_Reduced_Columns(W, N, N);
+}
+
+}  // namespace
+}  // namespace elimination
+}  // namespace cellkits
+
+#endif

@@ -1,0 +1,16 @@
+// The elimination kernels of the work matrix and of the caller's array compiled for AVX2 (four
+// doubles a vector); built with -mavx2.
+
+#include "column_elimination.h"
+#include "elimination.h"
+#include "row_elimination.h"
+
+namespace cellkits {
+namespace elimination {
+
+void Eliminate_Rows_AVX2(double* W, Index N, Index L) { Eliminate_Rows_With<4>(W, N, L); }
+
+void Eliminate_Columns_AVX2(double* M, Index N, Index S) { Eliminate_Columns_With<4>(M, N, S); }
+
+}  // namespace elimination
+}  // namespace cellkits

@@ -1,0 +1,16 @@
+// The elimination kernels of the work matrix and of the caller's array compiled for AVX-512 (eight
+// doubles a vector); built with -mavx512f.
+
+#include "column_elimination.h"
+#include "elimination.h"
+#include "row_elimination.h"
+
+namespace cellkits {
+namespace elimination {
+
+void Eliminate_Rows_AVX512(double* W, Index N, Index L) { Eliminate_Rows_With<8>(W, N, L); }
+
+void Eliminate_Columns_AVX512(double* M, Index N, Index S) { Eliminate_Columns_With<8>(M, N, S); }
+
+}  // namespace elimination
+}  // namespace cellkits
