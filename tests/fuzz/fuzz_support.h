@@ -67,12 +67,7 @@ inline void Require(bool holds, const char* what) {
 
 // ---- Comparisons ----
 
-// The same double, or both NaN. Where two NaNs meet in one operation, which of them the result
-// carries (payload and sign) follows the operand order the compiler chose; a NaN it is on every
-// path, and that is all a caller can rely on.
-inline bool Same_Value(double a, double b) {
-    return Bits_Of(a) == Bits_Of(b) || (std::isnan(a) && std::isnan(b));
-}
+using ck_test::Same_Value;
 
 // The floating-point controls are the caller's: runs call() and requires them unchanged.
 template <class Call>

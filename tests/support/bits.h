@@ -21,6 +21,14 @@ inline double From_Bits(std::uint64_t b) {
     return x;
 }
 
+// The same double bit for bit, or both NaN. Where two NaNs meet in one operation, which of them
+// the result carries (payload and sign) follows the operand order the compiler chose for that
+// instruction, which C++ leaves open (and which the sanitizer trees' code generation changes);
+// a NaN it is on every path, and that is all a caller can rely on.
+inline bool Same_Value(double a, double b) {
+    return Bits_Of(a) == Bits_Of(b) || (std::isnan(a) && std::isnan(b));
+}
+
 // A quiet NaN has the top bit of its significand set.
 inline bool Is_Quiet_Nan(double x) {
     return std::isnan(x) && (Bits_Of(x) & (std::uint64_t{1} << 51)) != 0;
