@@ -1,7 +1,7 @@
 // Every export on a thread whose whole stack is 256 KiB, as a host may give the threads it
 // calls from: each call must leave the bits it leaves on the program's first thread, and use
-// no more stack than README states an export needs (the work matrix of a matrix export is
-// 80,000 bytes of it). The depth each export reached is printed, for README.
+// no more stack than README states an export needs (the work matrix of a solve is 80,000 bytes
+// of it). The depth each export reached is printed, for README.
 
 #include <gtest/gtest.h>
 
@@ -23,20 +23,18 @@ constexpr std::size_t THREAD_STACK = 256 * 1024;
 // within the thread's stack.
 constexpr std::size_t PAINTED = 192 * 1024;
 
-// The stack README states an export needs: a matrix export holds its work matrix and little
-// else; every other export a few small frames. Under AddressSanitizer every frame grows by the
-// red zones around its arrays.
+// The stack README states an export needs: a solve holds the work matrix (for 32 to 99
+// equations) and little else; every other export a few small frames. Under AddressSanitizer
+// every frame grows by the red zones around its arrays.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t RED_ZONES = 8 * 1024;
 #else
 constexpr std::size_t RED_ZONES = 0;
 #endif
-constexpr std::size_t MATRIX_EXPORT_STACK = 88 * 1024 + RED_ZONES;
+constexpr std::size_t SOLVE_STACK = 88 * 1024 + RED_ZONES;
 constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024 + RED_ZONES;
 
-bool Is_Matrix_Export(const ck_test::Export_Case& c) {
-    return c.library == "solvekit" || c.library == "echosolvekit" || c.library == "gridstatkit";
-}
+bool Is_Solve(const ck_test::Export_Case& c) { return c.routine == "GJ_Elimination_Main"; }
 
 struct Measured {
     std::vector<std::uint64_t> outcome;
@@ -83,8 +81,7 @@ TEST(Stack, EveryExportRunsOnA256KiBThreadStack) {
         EXPECT_TRUE(measured[k].outcome == expected[k])
             << c.Name() << " on a 256 KiB stack gives other bits than on the first thread";
         EXPECT_GT(measured[k].stack_used, 0u) << c.Name();
-        EXPECT_LE(measured[k].stack_used,
-                  Is_Matrix_Export(c) ? MATRIX_EXPORT_STACK : OTHER_EXPORT_STACK)
+        EXPECT_LE(measured[k].stack_used, Is_Solve(c) ? SOLVE_STACK : OTHER_EXPORT_STACK)
             << c.Name();
         std::size_t& d = deepest[c.library + " " + c.routine];
         d = std::max(d, measured[k].stack_used);

@@ -46,10 +46,11 @@ using Solve_Routine = decltype(&::GJ_Elimination_Main);
 
 const char* const EXPORTS[] = {"solvekit GJ_Elimination_Main", "echosolvekit GJ_Elimination_Main"};
 
-// Refused counts, a few equations, each side of a panel of eight; and each side of the work
-// matrix's limit of 99 equations, and beyond it.
-const std::int32_t ROWS[] = {LOWEST_COUNT, -5, -1, 0,  1,  2, 3, 4, 5, 6, 7, 8, 9,
-                             10,           15, 16, 17, 31, 33};
+// Refused counts, a few equations, each side of the eight that are reduced where they stand
+// and of the small work area's 32; and each side of the work matrix's limit of 99 equations,
+// and beyond it.
+const std::int32_t ROWS[] = {LOWEST_COUNT, -5, -1, 0,  1,  2,  3, 4, 5, 6, 7, 8, 9,
+                             10,           15, 16, 17, 31, 32, 33};
 const std::int32_t LARGE_ROWS[] = {64, 98, 99, 100, 101, 128, 150};
 
 // Rarely beyond 40 equations: the cost of a call grows with their cube.

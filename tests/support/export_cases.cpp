@@ -289,10 +289,11 @@ std::string Shape_Text(Shape shape) {
 
 void Add_Solves(std::vector<Export_Case>& cases) {
     using Solve = decltype(&::GJ_Elimination_Main);
-    // The worksheet example, each side of the work matrix's limit of 99 equations, further
-    // columns, and too few columns (refused).
-    const Shape solvekit_shapes[] = {{3, 4}, {99, 100}, {100, 101}, {120, 123}, {5, 5}};
-    const Shape echo_shapes[] = {{3, 4}, {12, 15}, {100, 101}, {5, 5}};
+    // Every way a solve is made: the worksheet example (a small system, reduced where it
+    // stands), a system in the small work area, in the work matrix up to its limit of 99
+    // equations, in the caller's array beyond it; further columns; too few columns (refused).
+    const Shape solvekit_shapes[] = {{3, 4}, {20, 21}, {99, 100}, {100, 101}, {120, 123}, {5, 5}};
+    const Shape echo_shapes[] = {{3, 4}, {12, 15}, {40, 41}, {100, 101}, {5, 5}};
     const auto add = [&cases](const char* library, Shape shape) {
         cases.push_back(
             {library, "GJ_Elimination_Main", Shape_Text(shape),
