@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 demo:   ## build the native tree and run every console program
 	@scripts/demo.sh
 
-check:  ## install what the tests need, build native, win32 and win64, run every test
+check:  ## install what the tests need, build every tree (native, win32, win64, sanitizers, fuzzing), run every test
 	@scripts/check.sh
 
 bench:  ## build the native Release tree and run the benchmarks
