@@ -5,23 +5,16 @@
 
 cmake_minimum_required(VERSION 3.25)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ToolOutput.cmake)
+
 set(allowed KERNEL32.DLL MSVCRT.DLL)
 
-execute_process(COMMAND "${TOOL}" -p "${BINARY}" OUTPUT_VARIABLE table RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${TOOL} failed on ${BINARY}")
-endif()
-
-string(REPLACE "\n" ";" lines "${table}")
-set(imports "")
+ck_matching_lines(imports COMMAND "${TOOL}" -p "${BINARY}" PATTERN "DLL Name: ([^ \t]+)")
 set(foreign "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "DLL Name: ([^ \t]+)")
-    list(APPEND imports "${CMAKE_MATCH_1}")
-    string(TOUPPER "${CMAKE_MATCH_1}" dll)
-    if(NOT dll IN_LIST allowed)
-      list(APPEND foreign "${CMAKE_MATCH_1}")
-    endif()
+foreach(dll IN LISTS imports)
+  string(TOUPPER "${dll}" upper)
+  if(NOT upper IN_LIST allowed)
+    list(APPEND foreign "${dll}")
   endif()
 endforeach()
 

@@ -7,27 +7,15 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-if(FORMAT STREQUAL "elf")
-  execute_process(COMMAND "${TOOL}" -D --undefined-only "${LIBRARY}" OUTPUT_VARIABLE table
-                  RESULT_VARIABLE rc)
-  set(pattern "(^|[ \t])(__)?pow[fl]?(_finite)?(@[^ \t]*)?$")
-else()
-  execute_process(COMMAND "${TOOL}" -p -t "${LIBRARY}" OUTPUT_VARIABLE table RESULT_VARIABLE rc)
-  # Import table lines end in the name; symbol table lines too (with a leading _ on 32 bits).
-  set(pattern "[ \t](_)?pow[fl]?$")
-endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ToolOutput.cmake)
 
-string(REPLACE "\n" ";" lines "${table}")
-set(found "")
-foreach(line IN LISTS lines)
-  if(line MATCHES "${pattern}")
-    string(STRIP "${line}" line)
-    list(APPEND found "${line}")
-  endif()
-endforeach()
+if(FORMAT STREQUAL "elf")
+  ck_matching_lines(found COMMAND "${TOOL}" -D --undefined-only "${LIBRARY}" GROUP 2
+                    PATTERN "(^|[ \t])((__)?pow[fl]?(_finite)?(@[^ \t]*)?)$")
+else()
+  # Import table lines end in the name; symbol table lines too (with a leading _ on 32 bits).
+  ck_matching_lines(found COMMAND "${TOOL}" -p -t "${LIBRARY}" PATTERN "[ \t](_?pow[fl]?)$")
+endif()
 if(found)
   message(FATAL_ERROR "${LIBRARY} takes pow from the C library: ${found}")
 endif()
