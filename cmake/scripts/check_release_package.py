@@ -22,6 +22,8 @@ import sys
 import tarfile
 import zipfile
 
+from export_list import Read_Export_List
+
 MACHINES = {"win32": 0x14C, "win64": 0x8664}  # IMAGE_FILE_MACHINE_I386, _AMD64
 
 problems = []
@@ -39,15 +41,6 @@ def Make_Package(cpack, config, work_dir):
     if run.returncode != 0:
         print(run.stdout)
         raise SystemExit(f"cpack failed on {config}")
-
-
-def Read_Export_List(path):
-    names = []
-    for line in open(path, encoding="utf-8"):
-        line = line.split("#", 1)[0].strip()
-        if line:
-            names.append(line)
-    return names
 
 
 def Export_Names(pe):

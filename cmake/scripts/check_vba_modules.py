@@ -25,6 +25,8 @@ import os
 import re
 import sys
 
+from export_list import Read_Export_List
+
 # The published worksheet functions and their arguments, in order: the same list the Calc
 # extension builds.
 WORKSHEET_FUNCTIONS = {
@@ -249,15 +251,6 @@ def Read_Header(path):
             listed.append((c_type, parameter.group(2)))
         exports[name] = (result, listed)
     return exports
-
-
-def Read_Export_List(path):
-    names = []
-    for line in open(path, encoding="utf-8"):
-        line = line.split("#", 1)[0].strip()
-        if line:
-            names.append(line)
-    return names
 
 
 def Check_Declare(declare, library, export, header):
