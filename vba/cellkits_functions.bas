@@ -106,14 +106,11 @@ End Function
 
 ' The element-wise sums a + b computed on the DLL's private copies, shaped as a.
 Public Function CKSTAGED_SUM(ByVal a As Variant, ByVal b As Variant) As Variant
-    Dim x() As Double, y() As Double, sums() As Double
-    Dim n As Long
+    Dim sums() As Double
+    Dim mean As Double
     Dim by_row As Boolean
     On Error GoTo wrong_input
-    If Not Two_Series_In(a, b, x, y, n, by_row) Then GoTo wrong_input
-    ReDim sums(0 To n - 1)
-    Cellkits_Load
-    C_Vector_Main x(0), y(0), sums(0), n
+    If Not Staged_Sums(a, b, sums, mean, by_row) Then GoTo wrong_input
     CKSTAGED_SUM = Series_Result(sums, by_row)
     Exit Function
 wrong_input:
@@ -122,14 +119,12 @@ End Function
 
 ' The mean of the element-wise sums a + b, as the staged routine returns it.
 Public Function CKSTAGED_MEAN(ByVal a As Variant, ByVal b As Variant) As Variant
-    Dim x() As Double, y() As Double, sums() As Double
-    Dim n As Long
+    Dim sums() As Double
+    Dim mean As Double
     Dim by_row As Boolean
     On Error GoTo wrong_input
-    If Not Two_Series_In(a, b, x, y, n, by_row) Then GoTo wrong_input
-    ReDim sums(0 To n - 1)
-    Cellkits_Load
-    CKSTAGED_MEAN = Result_Cell(C_Vector_Main(x(0), y(0), sums(0), n))
+    If Not Staged_Sums(a, b, sums, mean, by_row) Then GoTo wrong_input
+    CKSTAGED_MEAN = Result_Cell(mean)
     Exit Function
 wrong_input:
     CKSTAGED_MEAN = CVErr(xlErrValue)
@@ -137,16 +132,11 @@ End Function
 
 ' The element-wise sums k + x of whole numbers k and numbers x, shaped as k.
 Public Function CKMIXED_SUM(ByVal k As Variant, ByVal x As Variant) As Variant
-    Dim wholes() As Long
-    Dim values() As Double, sums() As Double
+    Dim sums() As Double
     Dim mean As Double
-    Dim n As Long
     Dim by_row As Boolean
     On Error GoTo wrong_input
-    If Not Mixed_Series_In(k, x, wholes, values, n, by_row) Then GoTo wrong_input
-    ReDim sums(0 To n - 1)
-    Cellkits_Load
-    Calculations_with_Columns wholes(0), values(0), n, sums(0), mean
+    If Not Mixed_Sums(k, x, sums, mean, by_row) Then GoTo wrong_input
     CKMIXED_SUM = Series_Result(sums, by_row)
     Exit Function
 wrong_input:
@@ -155,16 +145,11 @@ End Function
 
 ' The mean of the element-wise sums k + x, as the mixed routine writes it.
 Public Function CKMIXED_MEAN(ByVal k As Variant, ByVal x As Variant) As Variant
-    Dim wholes() As Long
-    Dim values() As Double, sums() As Double
+    Dim sums() As Double
     Dim mean As Double
-    Dim n As Long
     Dim by_row As Boolean
     On Error GoTo wrong_input
-    If Not Mixed_Series_In(k, x, wholes, values, n, by_row) Then GoTo wrong_input
-    ReDim sums(0 To n - 1)
-    Cellkits_Load
-    Calculations_with_Columns wholes(0), values(0), n, sums(0), mean
+    If Not Mixed_Sums(k, x, sums, mean, by_row) Then GoTo wrong_input
     CKMIXED_MEAN = Result_Cell(mean)
     Exit Function
 wrong_input:
@@ -546,6 +531,35 @@ Private Function Mixed_Series_In(ByVal k As Variant, ByVal x As Variant, _
     If n_x <> n Then Exit Function
     If Not Whole_Numbers_In(elements_k, wholes) Then Exit Function
     Mixed_Series_In = Numbers_In(elements_x, values)
+End Function
+
+' The element-wise sums a + b of two series of numbers of the same length, computed by the
+' staged routine on the DLL's private copies, in sums, and the mean that routine returns in
+' mean; by_row is a's orientation. False, with nothing called, for any other arguments.
+Private Function Staged_Sums(ByVal a As Variant, ByVal b As Variant, ByRef sums() As Double, _
+                             ByRef mean As Double, ByRef by_row As Boolean) As Boolean
+    Dim x() As Double, y() As Double
+    Dim n As Long
+    If Not Two_Series_In(a, b, x, y, n, by_row) Then Exit Function
+    ReDim sums(0 To n - 1)
+    Cellkits_Load
+    mean = C_Vector_Main(x(0), y(0), sums(0), n)
+    Staged_Sums = True
+End Function
+
+' The element-wise sums k + x of a series of whole numbers and a series of numbers of the same
+' length, in sums, and their mean as the mixed routine writes it in mean; by_row is k's
+' orientation. False, with nothing called, for any other arguments.
+Private Function Mixed_Sums(ByVal k As Variant, ByVal x As Variant, ByRef sums() As Double, _
+                            ByRef mean As Double, ByRef by_row As Boolean) As Boolean
+    Dim wholes() As Long
+    Dim values() As Double
+    Dim n As Long
+    If Not Mixed_Series_In(k, x, wholes, values, n, by_row) Then Exit Function
+    ReDim sums(0 To n - 1)
+    Cellkits_Load
+    Calculations_with_Columns wholes(0), values(0), n, sums(0), mean
+    Mixed_Sums = True
 End Function
 
 ' True when the argument is a block of R x C numbers, R, C >= 1, with M dimensioned
