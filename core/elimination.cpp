@@ -92,10 +92,6 @@ void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
             return Eliminate_Small_Of_Size<5>(A, row_step, column_step);
         case 6:
             return Eliminate_Small_Of_Size<6>(A, row_step, column_step);
-        case 7:
-            return Eliminate_Small_Of_Size<7>(A, row_step, column_step);
-        case 8:
-            return Eliminate_Small_Of_Size<8>(A, row_step, column_step);
         default:
             return;
     }

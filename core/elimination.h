@@ -27,7 +27,7 @@ bool Vector_Unit_Available(Vector_Unit unit);
 Vector_Unit Widest_Vector_Unit();
 
 // The largest system the unrolled kernel serves.
-constexpr std::int32_t SMALL_SYSTEM = 8;
+constexpr std::int32_t SMALL_SYSTEM = 6;
 
 // The augmented matrix (N rows, N + 1 columns, 1 ≤ N ≤ SMALL_SYSTEM) with element (r, c) at
 // A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size.

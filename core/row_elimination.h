@@ -22,13 +22,15 @@
 //   right of the panel and column 0 are computed, the others are written at the end. The first
 //   non-finite pivot or factor (an infinity or NaN that would reach those columns) writes them
 //   out where the elimination stands, and from then on every row operation covers every column.
-//   Small systems compute every column from the start: there the columns saved are too few to
-//   pay for the bookkeeping.
+// - Small systems (fewer than ROW_SYSTEMS_BY_STEPS equations) go one step at a time over every
+//   column, a row in a few vectors: there the columns saved and the passes spared are too few to
+//   pay for the panels' bookkeeping.
 
 #ifndef CELLKITS_CORE_ROW_ELIMINATION_H
 #define CELLKITS_CORE_ROW_ELIMINATION_H
 
 #include <cstddef>
+#include <type_traits>
 
 #include "elimination_steps.h"
 #include "vector_lanes.h"
@@ -40,94 +42,229 @@ namespace {
 // The most steps one pass over the rows takes.
 constexpr Index ROW_PANEL = 8;
 
-// Systems of fewer equations compute every column from the start.
-constexpr Index ROW_SYSTEMS_IN_FULL = 18;
+// Systems of fewer equations are eliminated one step at a time (Eliminate_By_Steps).
+constexpr Index ROW_SYSTEMS_BY_STEPS = 32;
+
+// The row factors of `rows` (STEPS steps from column `first`, pivot rows pivots[0 … STEPS − 1]):
+// each factor f(s) is the row's element in column first + s less the factors of the earlier
+// steps times the pivot rows' elements there, in order (what those steps leave there). Written
+// to f[s·f_step]. One row at a time (LANES = 1) or LANES rows side by side, one in each lane:
+// the same operations on every row, and the rows' chains of dependent operations overlap.
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Row_Factors(double* const* rows,
+                                                       const double* const* pivots, Index first,
+                                                       double* f, Index f_step) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    Vector factor[std::size_t{STEPS}];
+#pragma GCC unroll 8
+    for (int s = 0; s < STEPS; ++s) {
+        Vector t = Ops::Gather(rows, first + s);
+#pragma GCC unroll 8
+        for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
+        factor[s] = t;
+        Ops::Store(f + s * f_step, t);
+    }
+}
+
+// Whether every one of the STEPS factors at f[s·f_step] is finite, LANES rows side by side: each
+// lane's answer in finite[0 … LANES − 1].
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index f_step,
+                                                          bool* finite) {
+    using Ops = Lanes<LANES>;
+    auto probe = Ops::Splat(0.0);
+#pragma GCC unroll 8
+    for (int s = 0; s < STEPS; ++s) probe = probe + Ops::Load(f + s * f_step) * Ops::Splat(0.0);
+    double lanes[std::size_t{LANES}];
+    Ops::Store(lanes, probe);
+#pragma GCC unroll 16
+    for (int l = 0; l < LANES; ++l) finite[l] = lanes[l] == 0.0;
+}
+
+// The rows reduced together by the other rows' update, and the steps each of its passes takes:
+// their factors and partial results fill the vector registers (16 on x86-64, 8 on 32-bit x86)
+// with room for the pivot rows' elements they share.
+constexpr int ROW_BLOCK = sizeof(void*) == 8 ? 4 : 2;
+constexpr int PASS_STEPS = sizeof(void*) == 8 ? 3 : 2;
+
+// One pass of STEPS steps over ROWS rows: each row's elements in [from, to), and its column-0
+// element when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, row r's
+// factors f(q) = f_at[q·f_step + r] held in registers. The rows share each load of a pivot
+// row's elements, and their chains of dependent operations overlap.
+template <int LANES, int STEPS, int ROWS>
+inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, double* const* pivots,
+                                                      const double* f_at, Index f_step, Index from,
+                                                      Index to, bool zero) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    using Pair = Lanes<2>;
+    double f[std::size_t{ROWS}][std::size_t{STEPS}];
+    double* row[std::size_t{ROWS}];
+    const double* pivot[std::size_t{STEPS}];
+#pragma GCC unroll 8
+    for (int s = 0; s < STEPS; ++s) pivot[s] = pivots[s];
+#pragma GCC unroll 4
+    for (int r = 0; r < ROWS; ++r) {
+        row[r] = rows[r];
+#pragma GCC unroll 8
+        for (int s = 0; s < STEPS; ++s) f[r][s] = f_at[s * f_step + r];
+    }
+    Vector factor[std::size_t{ROWS}][std::size_t{STEPS}];
+#pragma GCC unroll 4
+    for (int r = 0; r < ROWS; ++r)
+#pragma GCC unroll 8
+        for (int q = 0; q < STEPS; ++q) factor[r][q] = Ops::Splat(f[r][q]);
+    Index j = from;
+    for (; j + LANES <= to; j += LANES) {
+        Vector t[std::size_t{ROWS}];
+#pragma GCC unroll 4
+        for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row[r] + j);
+#pragma GCC unroll 8
+        for (int q = 0; q < STEPS; ++q) {
+            const Vector a = Ops::Load(pivot[q] + j);
+#pragma GCC unroll 4
+            for (int r = 0; r < ROWS; ++r) t[r] = t[r] - factor[r][q] * a;
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < ROWS; ++r) Ops::Store(row[r] + j, t[r]);
+    }
+    if (LANES > 2 && j + 2 <= to) {
+        // Two more elements in a half-width vector.
+#pragma GCC unroll 4
+        for (int r = 0; r < ROWS; ++r) {
+            auto t = Pair::Load(row[r] + j);
+#pragma GCC unroll 8
+            for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[r][q]) * Pair::Load(pivot[q] + j);
+            Pair::Store(row[r] + j, t);
+        }
+        j += 2;
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < ROWS; ++r) {
+        for (Index k = j; k < to; ++k) {
+            double t = row[r][k];
+#pragma GCC unroll 8
+            for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][k];
+            row[r][k] = t;
+        }
+        if (zero) {
+            double t = row[r][0];
+#pragma GCC unroll 8
+            for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][0];
+            row[r][0] = t;
+        }
+    }
+}
+
+// STEPS steps over ROWS rows (Apply_Pass), in passes of at most PASS steps, steps FIRST … on:
+// each element still gets the steps in order, its partial result stored between passes as the
+// rounded double it is.
+template <int LANES, int STEPS, int ROWS, int PASS = STEPS, int FIRST = 0>
+inline __attribute__((always_inline)) void Apply_Steps(double* const* rows, double* const* pivots,
+                                                       const double* f_at, Index f_step, Index from,
+                                                       Index to, bool zero) {
+    constexpr int TAKEN = STEPS - FIRST < PASS ? STEPS - FIRST : PASS;
+    Apply_Pass<LANES, TAKEN, ROWS>(rows, pivots + FIRST, f_at + FIRST * f_step, f_step, from, to,
+                                   zero);
+    if constexpr (FIRST + TAKEN < STEPS)
+        Apply_Steps<LANES, STEPS, ROWS, PASS, FIRST + TAKEN>(rows, pivots, f_at, f_step, from, to,
+                                                             zero);
+}
 
 // One row gets STEPS steps in one pass, the first of them at column `first`, their pivot rows
-// pivots[0 … STEPS − 1]: first its factors f[s], each its element in column first + s less the
-// factors of the earlier steps times the pivot rows' elements there, in order (what those steps
-// leave there); then its elements in [from, to), and its column-0 element when `zero`, each
-// lose f[0]·pivots[0][j], then f[1]·pivots[1][j], … in order, the factors held in registers.
-// With `checked`, a non-finite factor stops it before anything is written: false.
+// pivots[0 … STEPS − 1]: first its factors (Row_Factors), then its elements in [from, to), and
+// its column-0 element when `zero` (Apply_Steps). With `checked`, a non-finite factor stops it
+// before anything is written: false.
 template <int LANES, int STEPS>
 inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const* pivots,
                                                       Index first, Index from, Index to, bool zero,
                                                       bool checked) {
-    using Ops = Lanes<LANES>;
-    using Vector = typename Ops::Vector;
     double f[std::size_t{STEPS}];
-    const double* pivot[std::size_t{STEPS}];
-#pragma GCC unroll 8
-    for (int s = 0; s < STEPS; ++s) {
-        pivot[s] = pivots[s];
-        double t = row[first + s];
-#pragma GCC unroll 8
-        for (int m = 0; m < s; ++m) t = t - f[m] * pivot[m][first + s];
-        f[s] = t;
-    }
+    Row_Factors<1, STEPS>(&row, pivots, first, f, 1);
     if (checked) {
-        double probe = 0.0;
-#pragma GCC unroll 8
-        for (int s = 0; s < STEPS; ++s) probe = probe + f[s] * 0.0;
-        if (probe != 0.0) return false;
+        bool finite = true;
+        Factors_Finite<1, STEPS>(f, 1, &finite);
+        if (!finite) return false;
     }
-    Vector factor[std::size_t{STEPS}];
-#pragma GCC unroll 8
-    for (int q = 0; q < STEPS; ++q) factor[q] = Ops::Splat(f[q]);
-    Index j = from;
-    for (; j + LANES <= to; j += LANES) {
-        Vector t = Ops::Load(row + j);
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - factor[q] * Ops::Load(pivot[q] + j);
-        Ops::Store(row + j, t);
-    }
-    if (LANES > 2 && j + 2 <= to) {
-        // Two more elements in a half-width vector.
-        using Pair = Lanes<2>;
-        auto t = Pair::Load(row + j);
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[q]) * Pair::Load(pivot[q] + j);
-        Pair::Store(row + j, t);
-        j += 2;
-    }
-    for (; j < to; ++j) {
-        double t = row[j];
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - f[q] * pivot[q][j];
-        row[j] = t;
-    }
-    if (zero) {
-        double t = row[0];
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - f[q] * pivot[q][0];
-        row[0] = t;
-    }
+    Apply_Steps<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
     return true;
+}
+
+// Calls body(std::integral_constant<int, STEPS>()) for STEPS = steps (1 … ROW_PANEL): the
+// kernels are compiled for each number of steps, their factors held in registers.
+template <class Body>
+inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
+    switch (steps) {
+        case 8:
+            return body(std::integral_constant<int, 8>());
+        case 7:
+            return body(std::integral_constant<int, 7>());
+        case 6:
+            return body(std::integral_constant<int, 6>());
+        case 5:
+            return body(std::integral_constant<int, 5>());
+        case 4:
+            return body(std::integral_constant<int, 4>());
+        case 3:
+            return body(std::integral_constant<int, 3>());
+        case 2:
+            return body(std::integral_constant<int, 2>());
+        case 1:
+            return body(std::integral_constant<int, 1>());
+        default:
+            return;
+    }
 }
 
 template <int LANES>
 bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, Index from, Index to,
                 bool zero, bool checked) {
-    switch (steps) {
-        case 8:
-            return Reduce_Row<LANES, 8>(row, pivots, first, from, to, zero, checked);
-        case 7:
-            return Reduce_Row<LANES, 7>(row, pivots, first, from, to, zero, checked);
-        case 6:
-            return Reduce_Row<LANES, 6>(row, pivots, first, from, to, zero, checked);
-        case 5:
-            return Reduce_Row<LANES, 5>(row, pivots, first, from, to, zero, checked);
-        case 4:
-            return Reduce_Row<LANES, 4>(row, pivots, first, from, to, zero, checked);
-        case 3:
-            return Reduce_Row<LANES, 3>(row, pivots, first, from, to, zero, checked);
-        case 2:
-            return Reduce_Row<LANES, 2>(row, pivots, first, from, to, zero, checked);
-        case 1:
-            return Reduce_Row<LANES, 1>(row, pivots, first, from, to, zero, checked);
-        default:
-            return true;
-    }
+    bool done = true;
+    With_Steps(steps, [&](auto count) {
+        done =
+            Reduce_Row<LANES, decltype(count)::value>(row, pivots, first, from, to, zero, checked);
+    });
+    return done;
+}
+
+// The rows whose factors are worked out side by side: two vectors' worth, so that two chains of
+// dependent operations overlap in each step.
+template <int LANES>
+constexpr std::size_t FACTOR_ROWS = 2 * LANES;
+
+// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, row g's factor of step s at
+// f[s·FACTOR_ROWS + g], and whether each row's factors are all finite. Nothing is written to the
+// rows.
+template <int LANES>
+void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* f,
+                   bool* finite) {
+    constexpr Index ROWS = Index{FACTOR_ROWS<LANES>};
+    With_Steps(steps, [&](auto count) {
+        constexpr int STEPS = decltype(count)::value;
+        Row_Factors<LANES, STEPS>(rows, pivots, first, f, ROWS);
+        Row_Factors<LANES, STEPS>(rows + LANES, pivots, first, f + LANES, ROWS);
+        Factors_Finite<LANES, STEPS>(f, ROWS, finite);
+        Factors_Finite<LANES, STEPS>(f + LANES, ROWS, finite + LANES);
+    });
+}
+
+inline bool All_Finite(const bool* finite, Index n) {
+    for (Index k = 0; k < n; ++k)
+        if (!finite[k]) return false;
+    return true;
+}
+
+// `steps` steps over one row in one pass, or over a block of ROW_BLOCK rows in passes of
+// PASS_STEPS.
+template <int LANES, int ROWS>
+void Apply_Steps(Index steps, double* const* rows, double* const* pivots, const double* f,
+                 Index f_step, Index from, Index to, bool zero) {
+    With_Steps(steps, [&](auto count) {
+        constexpr int STEPS = decltype(count)::value;
+        constexpr int PASS = ROWS == 1 ? STEPS : PASS_STEPS;
+        Apply_Steps<LANES, STEPS, ROWS, PASS>(rows, pivots, f, f_step, from, to, zero);
+    });
 }
 
 // A pivot row's elements in [from, to), and its column-0 element when `zero`, divided by piv.
@@ -219,16 +356,128 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
         if (count == ROW_PANEL || i + count == N) break;
     }
     // Every other row, all the panel's steps over the columns right of the panel: those above
-    // the pivot rows, then those below (the stopped row aside).
+    // the pivot rows, then those below (the stopped row aside). Their factors are worked out a
+    // group of rows at a time before any of them is reduced: they depend only on the rows' own
+    // elements in the panel's columns and on the pivot rows.
     const Index below = i + count + (stopped >= 0 ? 1 : 0);
-    for (Index k = 0; k < i; ++k) reduce(count, &w(k, 0), pivots, i, i + count, 0, k);
-    for (Index k = below; k < N; ++k)
-        reduce(count, &w(k, 0), pivots, i, i + count, 0, i + k - below);
-    // The pivot rows, the panel's later steps from each other.
     const Index others = i + N - below;
+    constexpr std::size_t GROUP_SIZE = FACTOR_ROWS<LANES>;
+    constexpr Index GROUP = Index{GROUP_SIZE};
+    alignas(64) double factors[std::size_t{ROW_PANEL} * GROUP_SIZE];
+    bool finite[GROUP_SIZE];
+    double* rows[GROUP_SIZE];
+    for (Index t = 0; t < others; t += GROUP) {
+        const Index n = Min_Of(GROUP, others - t);
+        for (Index g = 0; g < GROUP; ++g) {
+            const Index u = t + Min_Of(g, n - 1);  // a short group repeats its last row
+            rows[g] = &w(u < i ? u : below + u - i, 0);
+        }
+        Group_Factors<LANES>(count, rows, pivots, i, factors, finite);
+        for (Index g = 0; g < n;) {
+            if (!in_full && !finite[g]) go_full(0, t + g);
+            const Index from = in_full ? 0 : i + count;
+            if (g + ROW_BLOCK <= n && (in_full || All_Finite(finite + g + 1, ROW_BLOCK - 1))) {
+                Apply_Steps<LANES, ROW_BLOCK>(count, rows + g, pivots, factors + g, GROUP, from, M,
+                                              !in_full);
+                g += ROW_BLOCK;
+            } else {
+                Apply_Steps<LANES, 1>(count, rows + g, pivots, factors + g, GROUP, from, M,
+                                      !in_full);
+                g += 1;
+            }
+        }
+    }
+    // The pivot rows, the panel's later steps from each other.
     for (Index q = 0; q + 1 < count; ++q)
         reduce(count - q - 1, pivots[q], pivots + q + 1, i + q + 1, i + count, q, others);
     return count;
+}
+
+// The steps of a small system whose rows are VECS vectors long: the vectors of a row start at
+// 0, LANES, 2·LANES, … and the last one ends at the row's last column M − 1 (it may overlap the
+// one before it). Each row operation loads the whole row first, computes every vector from those
+// values and then stores them, so an element in two vectors is computed twice from the same
+// operands and written twice with the same value: every element gets its operation once, as in
+// the plain elimination. Each step's factors are the rows' elements in the pivot column, read
+// before the row changes; the divided pivot row stays in registers for the step.
+template <int LANES, int VECS>
+void Eliminate_Short_Rows(const View& w, Index N) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    const Index M = N + 1;
+    Index at[std::size_t{VECS}];
+#pragma GCC unroll 16
+    for (int v = 0; v < VECS; ++v) at[v] = v + 1 < VECS ? Index{v} * LANES : M - LANES;
+    for (Index i = 0; i < N; ++i) {
+        if (w(i, i) == 0.0) {
+            const Index k = First_Nonzero_Row(w, i, i + 1, N);
+            if (k == N) return Fill_No_Solution(w, N);
+            Exchange_Rows(w, i, k, M);
+        }
+        double* const pivot = &w(i, 0);
+        const Vector divisor = Ops::Splat(pivot[i]);
+        Vector a[std::size_t{VECS}];
+#pragma GCC unroll 16
+        for (int v = 0; v < VECS; ++v) a[v] = Ops::Load(pivot + at[v]) / divisor;
+#pragma GCC unroll 16
+        for (int v = 0; v < VECS; ++v) Ops::Store(pivot + at[v], a[v]);
+        auto reduce = [&](Index k) {
+            double* const row = &w(k, 0);
+            const Vector f = Ops::Splat(row[i]);
+            Vector t[std::size_t{VECS}];
+#pragma GCC unroll 16
+            for (int v = 0; v < VECS; ++v) t[v] = Ops::Load(row + at[v]) - f * a[v];
+#pragma GCC unroll 16
+            for (int v = 0; v < VECS; ++v) Ops::Store(row + at[v], t[v]);
+        };
+        for (Index k = 0; k < i; ++k) reduce(k);
+        for (Index k = i + 1; k < N; ++k) reduce(k);
+    }
+}
+
+// A small system one step at a time, every row operation over every column: its rows are a few
+// vectors long, too short for a panel's bookkeeping to pay. Rows shorter than one vector (where
+// the unit's vectors are long) take half-width vectors.
+template <int LANES>
+void Eliminate_By_Steps(const View& w, Index N) {
+    const Index M = N + 1;
+    if constexpr (LANES > 2)
+        if (M < LANES) return Eliminate_By_Steps<LANES / 2>(w, N);
+    static_assert(ROW_SYSTEMS_BY_STEPS <= 16 * 2, "a row of a small system is at most 16 vectors");
+    switch ((M + LANES - 1) / LANES) {
+        case 1:
+            return Eliminate_Short_Rows<LANES, 1>(w, N);
+        case 2:
+            return Eliminate_Short_Rows<LANES, 2>(w, N);
+        case 3:
+            return Eliminate_Short_Rows<LANES, 3>(w, N);
+        case 4:
+            return Eliminate_Short_Rows<LANES, 4>(w, N);
+        case 5:
+            return Eliminate_Short_Rows<LANES, 5>(w, N);
+        case 6:
+            return Eliminate_Short_Rows<LANES, 6>(w, N);
+        case 7:
+            return Eliminate_Short_Rows<LANES, 7>(w, N);
+        case 8:
+            return Eliminate_Short_Rows<LANES, 8>(w, N);
+        case 9:
+            return Eliminate_Short_Rows<LANES, 9>(w, N);
+        case 10:
+            return Eliminate_Short_Rows<LANES, 10>(w, N);
+        case 11:
+            return Eliminate_Short_Rows<LANES, 11>(w, N);
+        case 12:
+            return Eliminate_Short_Rows<LANES, 12>(w, N);
+        case 13:
+            return Eliminate_Short_Rows<LANES, 13>(w, N);
+        case 14:
+            return Eliminate_Short_Rows<LANES, 14>(w, N);
+        case 15:
+            return Eliminate_Short_Rows<LANES, 15>(w, N);
+        default:
+            return Eliminate_Short_Rows<LANES, 16>(w, N);
+    }
 }
 
 // N equations in the row-major W (row length L).
@@ -236,7 +485,8 @@ template <int LANES>
 void Eliminate_Rows_With(double* W, Index N, Index L) {
     if (N < 1) return;
     const View w{W, L, 1};
-    bool in_full = N < ROW_SYSTEMS_IN_FULL;
+    if (N < ROW_SYSTEMS_BY_STEPS) return Eliminate_By_Steps<LANES>(w, N);
+    bool in_full = false;
     for (Index i = 0; i < N;) {
         if (w(i, i) == 0.0) {
             const Index k = First_Nonzero_Row(w, i, i + 1, N);

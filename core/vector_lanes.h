@@ -4,11 +4,16 @@
 #ifndef CELLKITS_CORE_VECTOR_LANES_H
 #define CELLKITS_CORE_VECTOR_LANES_H
 
+#include <cstddef>
 #include <cstring>
 
 namespace cellkits {
 namespace elimination {
 namespace {
+
+// Every operation is forced inline: the kernels are large enough that the compiler would
+// otherwise call some of them, a call per vector.
+#define CK_LANE_OP static inline __attribute__((always_inline))
 
 // LANES doubles (LANES = 1: a plain double). The wider vectors exist where the unit compiled for
 // has them.
@@ -17,20 +22,20 @@ struct Vector_Of;
 template <>
 struct Vector_Of<2> {
     typedef double Type __attribute__((vector_size(16)));
-    static Type Splat(double x) { return Type{x, x}; }
+    CK_LANE_OP Type Splat(double x) { return Type{x, x}; }
 };
 #ifdef __AVX__
 template <>
 struct Vector_Of<4> {
     typedef double Type __attribute__((vector_size(32)));
-    static Type Splat(double x) { return Type{x, x, x, x}; }
+    CK_LANE_OP Type Splat(double x) { return Type{x, x, x, x}; }
 };
 #endif
 #ifdef __AVX512F__
 template <>
 struct Vector_Of<8> {
     typedef double Type __attribute__((vector_size(64)));
-    static Type Splat(double x) { return Type{x, x, x, x, x, x, x, x}; }
+    CK_LANE_OP Type Splat(double x) { return Type{x, x, x, x, x, x, x, x}; }
 };
 #endif
 
@@ -38,23 +43,33 @@ template <int LANES>
 struct Lanes {
     using Vector = typename Vector_Of<LANES>::Type;
 
-    static Vector Load(const double* p) {
+    CK_LANE_OP Vector Load(const double* p) {
         Vector v;
         std::memcpy(&v, p, sizeof v);
         return v;
     }
-    static void Store(double* p, const Vector& v) { std::memcpy(p, &v, sizeof v); }
-    static Vector Splat(double x) { return Vector_Of<LANES>::Splat(x); }
+    CK_LANE_OP void Store(double* p, const Vector& v) { std::memcpy(p, &v, sizeof v); }
+    CK_LANE_OP Vector Splat(double x) { return Vector_Of<LANES>::Splat(x); }
+    // Lane l from rows[l][c]: one element of each of LANES rows.
+    CK_LANE_OP Vector Gather(const double* const* rows, std::ptrdiff_t c) {
+        Vector v = Splat(rows[0][c]);
+#pragma GCC unroll 16
+        for (int l = 1; l < LANES; ++l) v[l] = rows[l][c];
+        return v;
+    }
 };
 
 template <>
 struct Lanes<1> {
     typedef double Vector;
 
-    static double Load(const double* p) { return *p; }
-    static void Store(double* p, double v) { *p = v; }
-    static double Splat(double x) { return x; }
+    CK_LANE_OP double Load(const double* p) { return *p; }
+    CK_LANE_OP void Store(double* p, double v) { *p = v; }
+    CK_LANE_OP double Splat(double x) { return x; }
+    CK_LANE_OP double Gather(const double* const* rows, std::ptrdiff_t c) { return rows[0][c]; }
 };
+
+#undef CK_LANE_OP
 
 }  // namespace
 }  // namespace elimination

@@ -363,7 +363,8 @@ TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
 // One infinity, NaN or overflowing value in an otherwise finite system, at every place: the
 // kernels leave the columns left of the pivot to be written at the end only while every pivot
 // and factor is finite, and must change over exactly where the first one is not (at a pivot
-// row, at another row, or among the pivot rows' later steps; in the first panel or a later one).
+// row, at another row, or among the pivot rows' later steps; in the first panel or a later one;
+// at any row of a block of rows reduced together, or in a row left over after the blocks).
 TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
     struct Size {
         int N;
@@ -374,6 +375,7 @@ TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
     const Size sizes[] = {{12, {}, {}, true},
                           {21, {}, {}, true},
                           {40, {0, 7, 8, 9, 15, 16, 30, 39}, {}, true},
+                          {45, {9, 40, 43, 44}, {}, true},
                           {410, {3, 200}, {13, 300}, false}};
     const double values[] = {INF, QUIET_NAN, 1e300};
     std::mt19937_64 rng(77);
@@ -402,7 +404,7 @@ TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
 // another row again, so only it turns non-finite, and every other row must come out as the
 // plain elimination leaves it, also those reduced before the change-over in the same panel.
 TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
-    const int N = 24;
+    const int N = 40;
     auto at = [](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
     std::mt19937_64 rng(31);
     const Doubles base = Packed(ck_test::Random_System(N, rng));

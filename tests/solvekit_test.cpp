@@ -82,13 +82,15 @@ TEST(Solvekit, SolvesTheWorksheetExampleInPlace) {
 }
 
 // Random well-conditioned systems of every size the routine serves differently: unrolled up to
-// 8 equations, in the work matrix up to 99 (all columns computed below 18, only those the steps
-// still change from there), in the caller's array beyond (panels growing at 160). The solution
+// 6 equations, in a small work area below 32 (one step at a time), in the work matrix up to 99
+// (panels of steps, only the columns the steps still change), in the caller's array beyond
+// (panels growing at 160). The solution
 // satisfies the system, the result is bit for bit the plain elimination's, both libraries hand
 // back the same block, and echosolvekit prints exactly that block.
 TEST(Solvekit, RandomSystemsUpTo160Equations) {
     std::mt19937_64 rng(2024);
-    for (int R : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 18, 50, 98, 99, 100, 101, 150, 159, 160}) {
+    for (int R :
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 18, 31, 32, 50, 98, 99, 100, 101, 150, 159, 160}) {
         SCOPED_TRACE(testing::Message() << "R = " << R);
         const std::vector<double> system = ck_test::Random_System(R, rng);
         Sheet plain = Sheet_Of(R, R + 1, system);
