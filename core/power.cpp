@@ -20,9 +20,9 @@
 //   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
-//      2^-60.4 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
+//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
 //      bound 2^-59.5 + |T|·2^-68 when e = 0, 2^-59.5 + |T|·2^-74 otherwise) cannot decide (about
-//      2 % of the calls of the usual ranges), from the accurate T as a double-double R with
+//      1.6 % of the calls of the usual ranges), from the accurate T as a double-double R with
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
@@ -442,25 +442,40 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
 // and when e = 0 the first level takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
 // and |y| > 185, go on to the second level), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
-// and u, w as there, r = u + w rounded (rounding 2^-62.43 relative in exp r), p = r +
-// r²·(1/2 + r/6 + r²·(1/24 + r/120)) (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.04; the inner
-// roundings below 2^-71.0; the final sum 2^-62.42) and R = th + (tl + th·p), the product and
-// the sum rounded (2^-62.42 of R each, as R ≥ 0.997): x^y = R·(1 + η), |η| ≤ 2^-60.39 +
-// |T|·2^-69.0·(1 + 2^-20) when e = 0 and 2^-60.39 + |T|·2^-74.98·(1 + 2^-20) otherwise. The
-// bound 2^-59.5 + |T0.hi|·2^-68 when e = 0, 2^-59.5 + |T0.hi|·2^-74 otherwise (Quick_Bound;
-// |T0.hi| ≥ |T|·(1 − 2^-19.3)) is 1.85 times that or more, relative to R.hi = th ≥
-// R·(1 − 2^-9.4); the test's own inner sum R.lo ∓ err (|R.lo| ≤ 2^-9.4·R.hi) errs by at most
-// 2^-61.4·R.hi, inside the 2^-60.62·R.hi by which the bound exceeds the proven error.
-// Everything else is the test above. It leaves about 2 % of the calls of the usual ranges
+// and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
+//
+//   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
+//
+// an unevaluated sum, as the rounding test takes it: the Taylor remainder r⁶/720·1.01 ≤
+// 2^-66.04; th·r and the sum A rounded, 2^-62.43·th each; B with four roundings and P's two
+// sums near 1/2 (below 2^-51 of |B| ≤ 2^-19.8·th), 2^-70.9·th. Splitting th·p into th·r and
+// th·r²·P lets the long product start before P is known. With th, tl within 2^-106 and R ≥
+// th·(1 − 2^-9.4): x^y = R·(1 + η), |η| ≤ 2^-60.8 + |T|·2^-69.0·(1 + 2^-20) when e = 0 and
+// 2^-60.8 + |T|·2^-74.98·(1 + 2^-20) otherwise.
+//
+// The test: with err = th·bound, the ends th + ((A ∓ err) + B), whose two inner sums are
+// rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.5 + |T0.hi|·2^-68
+// when e = 0, 2^-59.5 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
+// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.2·th, which holds the
+// test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
+// rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
+// its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
 // undecided; those, and every result below 2^-1021 or with K > 1023, go on to the second level:
 // the accurate logarithm, T as a double-double and the double-double exponential.
-inline Scaled_Double_Double Quick_Exp(const Double_Double& t) {
+struct Quick_Result {
+    double th;
+    double a;
+    double b;
+    int scale;
+};
+
+inline Quick_Result Quick_Exp(const Double_Double& t) {
     const Exp_Reduction reduced = Reduce_Exponent(t);
     const double r = reduced.u + reduced.w;
     const double r2 = r * r;
-    const double p = r + r2 * ((EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5));
+    const double P = (EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5);
     const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[reduced.j];
-    return {entry.hi, entry.lo + entry.hi * p, reduced.scale};
+    return {entry.hi, entry.lo + entry.hi * r, (entry.hi * r2) * P, reduced.scale};
 }
 
 // The bound of the quick test, relative to R.hi: 2^-59.5 + |T|·2^-68 when e = 0, where the
@@ -542,17 +557,17 @@ struct Fast_Approximation {
         return Fast_Power_Second(base, y, value, approximation);
     }
 
-    const Scaled_Double_Double Q = Quick_Exp(t);
+    const Quick_Result Q = Quick_Exp(t);
     const double quick_bound = Quick_Bound(t.hi, base.e);
     if (approximation) {
-        approximation->quick = Q;
+        approximation->quick = {Q.th, Q.a + Q.b, Q.scale};
         approximation->quick_bound = quick_bound;
     } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
         // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
         // to infinity; the other K go to the second level.
-        const double err = Q.hi * quick_bound;
-        const double low = Q.hi + (Q.lo - err);
-        const double high = Q.hi + (Q.lo + err);
+        const double err = Q.th * quick_bound;
+        const double low = Q.th + ((Q.a - err) + Q.b);
+        const double high = Q.th + ((Q.a + err) + Q.b);
         if (low == high) {
             *value = low * Power_Of_Two(Q.scale);
             return Fast_Outcome::SETTLED;
