@@ -211,20 +211,24 @@ struct Reduced_Base {
     double z;
 };
 
-Reduced_Base Reduce_Base(double x) {
-    int scale = 0;
-    if (x < 0x1p-1022) {  // subnormal: scale exactly into the normal range
-        x *= 0x1p52;
-        scale = -52;
-    }
+// For a normal x (the fast screen's).
+inline Reduced_Base Reduce_Normal_Base(double x) {
     const uint64_t ix = Bits_Of(x);
     const uint64_t t = ix - power_tables::LOG_OFFSET;
     const int bucket = static_cast<int>((t >> (52 - power_tables::LOG_BITS)) &
                                         ((1u << power_tables::LOG_BITS) - 1));
     // The exponent of x relative to OFF, an arithmetic shift of the signed difference.
-    const int e = static_cast<int>(static_cast<std::int64_t>(t) >> 52) + scale;
+    const int e = static_cast<int>(static_cast<std::int64_t>(t) >> 52);
     const uint64_t iz = ix - (t & (uint64_t{0xFFF} << 52));
     return {e, bucket, Double_Of(iz)};
+}
+
+Reduced_Base Reduce_Base(double x) {
+    if (!(x < 0x1p-1022)) return Reduce_Normal_Base(x);
+    // Subnormal: scaled exactly into the normal range.
+    Reduced_Base base = Reduce_Normal_Base(x * 0x1p52);
+    base.e -= 52;
+    return base;
 }
 
 // log x as hi + lo, |lo| ≤ 2^-26.2·|log x|, with relative error below 2^-75.9 (see above).
@@ -491,8 +495,8 @@ inline double Scaled_Result(double low, int scale) {
                          : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
 }
 
-// |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
-// T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
+// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
+// then T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
 // the quick and the double-double R with their bounds there for the tests, and rounds with the
 // second (bounds −1 when no approximation was formed).
 struct Fast_Approximation {
@@ -525,9 +529,9 @@ struct Fast_Approximation {
 
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
-[[gnu::always_inline]] inline Fast_Outcome Fast_Power(double x, double y, double* value,
+[[gnu::always_inline]] inline Fast_Outcome Fast_Power(const Reduced_Base& base, double y,
+                                                      double* value,
                                                       Fast_Approximation* approximation) {
-    const Reduced_Base base = Reduce_Base(x);
     const Double_Double t = Quick_Exponent(y, Quick_Log(base));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
@@ -1112,7 +1116,7 @@ double Power_Other(double x, double y) {
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return result;
     const double ax = Absolute(x);
-    if (Fast_Power(ax, y, &result, nullptr) == Fast_Outcome::SETTLED) {
+    if (Fast_Power(Reduce_Base(ax), y, &result, nullptr) == Fast_Outcome::SETTLED) {
         return With_Sign(result, negate);
     }
     return With_Sign(Accurate(ax, y), negate);
@@ -1157,7 +1161,9 @@ double Power(double x, double y) {
     }
     if (Ordinary(Bits_Of(x), iy)) {
         double result;
-        if (Fast_Power(x, y, &result, nullptr) == Fast_Outcome::SETTLED) return result;
+        if (Fast_Power(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+            return result;
+        }
         return Accurate(x, y);
     }
     return Power_Other(x, y);
@@ -1169,7 +1175,9 @@ bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, result, &negate, &kind)) return true;
-    if (Fast_Power(Absolute(x), y, result, nullptr) != Fast_Outcome::SETTLED) return false;
+    if (Fast_Power(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Outcome::SETTLED) {
+        return false;
+    }
     *result = With_Sign(*result, negate);
     return true;
 }
@@ -1201,7 +1209,7 @@ bool Power_Fast_Approximation(double x, double y, int level, double* hi, double*
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
     Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
-    Fast_Power(Absolute(x), y, &result, &approximation);
+    Fast_Power(Reduce_Base(Absolute(x)), y, &result, &approximation);
     const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
     *bound = level == 0 ? approximation.quick_bound : approximation.bound;
     if (*bound < 0.0) return false;
