@@ -21,7 +21,7 @@
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
 //      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
-//      bound 2^-59.5 + |T|·2^-68 when e = 0, 2^-59.5 + |T|·2^-74 otherwise) cannot decide (about
+//      bound 2^-59.75 + |T|·2^-68 when e = 0, 2^-59.75 + |T|·2^-74 otherwise) cannot decide (about
 //      1.6 % of the calls of the usual ranges), from the accurate T as a double-double R with
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
@@ -458,9 +458,9 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // 2^-60.8 + |T|·2^-74.98·(1 + 2^-20) otherwise.
 //
 // The test: with err = th·bound, the ends th + ((A ∓ err) + B), whose two inner sums are
-// rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.5 + |T0.hi|·2^-68
-// when e = 0, 2^-59.5 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
-// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.2·th, which holds the
+// rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.75 + |T0.hi|·2^-68
+// when e = 0, 2^-59.75 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
+// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.7·th, which holds the
 // test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
 // rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
 // its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
@@ -482,11 +482,11 @@ inline Quick_Result Quick_Exp(const Double_Double& t) {
     return {entry.hi, entry.lo + entry.hi * r, (entry.hi * r2) * P, reduced.scale};
 }
 
-// The bound of the quick test, relative to R.hi: 2^-59.5 + |T|·2^-68 when e = 0, where the
-// quick logarithm's relative error is largest, and 2^-59.5 + |T|·2^-74 otherwise.
+// The bound of the quick test, relative to R.hi: 2^-59.75 + |T|·2^-68 when e = 0, where the
+// quick logarithm's relative error is largest, and 2^-59.75 + |T|·2^-74 otherwise.
 inline double Quick_Bound(double t_hi, int e) {
     const double per_unit_of_t = e == 0 ? 0x1p-68 : 0x1p-74;
-    return 0x1.6a09e667f3bcdp-60 + Absolute(t_hi) * per_unit_of_t;
+    return 0x1.306fe0a31b715p-60 + Absolute(t_hi) * per_unit_of_t;
 }
 
 // A normal result low·2^scale (low in [0.99, 2.01], scale ≥ −1021), or ±inf beyond.
