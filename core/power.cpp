@@ -12,14 +12,18 @@
 // cannot round, takes the general path. Its outline, for x > 0 finite, x ≠ 1, y finite and
 // nonzero (the sign and special values first):
 //
-//   1. log x = e·ln2 − log(invc) + log1p(r), x = 2^e·z, z in [0.7057, 1.4114), invc a 9-bit
-//      approximation of 1/z from a 256-entry table and r = z·invc − 1 exactly a double,
-//      |r| ≤ 2^-8.43, summed as a double-double L with relative error below 2^-75.9.
-//   2. T = y·L, a double-double, its relative error now below 2^-75.4.
-//   3. exp T = 2^K·2^(j/256)·exp(r'), |r'| ≤ 2^-9.51, first quickly (Quick_Exp, relative error
-//      below 2^-60.45 + |T|·2^-75.4), and when its rounding test (as in 4., with the bound
-//      2^-59.5 + |T|·2^-74.5) cannot decide (1.6 % of the calls of the usual ranges), as a
-//      double-double R with relative error below 2^-70.9, from the same T.
+//   1. log x = e·ln2 − log(invc) + log1p(r), x = 2^e·z, z in [0.7054, 1.4108), invc a 10-bit
+//      approximation of 1/z from a 512-entry table and r = z·invc − 1 exactly a double,
+//      |r| ≤ 2^-9.43, first quickly as L0 = hi + lo (Quick_Log, relative error below 2^-69.7,
+//      one exact square and two exact sums), and where the quick result cannot be rounded, as a
+//      double-double L with relative error below 2^-75.9 (Fast_Log).
+//   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
+//      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
+//   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
+//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
+//      bound 2^-59.75 + |T|·2^-68 when e = 0, 2^-59.75 + |T|·2^-74 otherwise) cannot decide (about
+//      1.6 % of the calls of the usual ranges), from the accurate T as a double-double R with
+//      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
 //      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
@@ -130,10 +134,10 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 
 // ---- fast path ----
 //
-// LOGARITHM. x = 2^e·z with z in [OFF, 2·OFF), OFF = 0.7057 (bits 0x3FE6955555555555, chosen
-// so that 1 lies in the middle of its bucket). The 8 bits of z − OFF below its exponent select
-// invc, a 9-bit approximation of 1/z (1 exactly in the bucket of 1); r = z·invc − 1 is then a
-// double (z·invc lies on a grid of 2^-61 and |r| ≤ 2^-8.43; scripts/power_tables.py checks both)
+// LOGARITHM. x = 2^e·z with z in [OFF, 2·OFF), OFF = 0.7054 (bits 0x3FE692AAAAAAAAAB, chosen
+// so that 1 lies in the middle of its bucket). The 9 bits of z − OFF below its exponent select
+// invc, a 10-bit approximation of 1/z (1 exactly in the bucket of 1); r = z·invc − 1 is then a
+// double (z·invc lies on a grid of 2^-62 and |r| ≤ 2^-9.43; scripts/power_tables.py checks both)
 // and is computed exactly, as (zhi·invc − 1) + zlo·invc with zhi the top 21 bits of z (both
 // products exact, their sum the double r). With logc = −log(invc) = LOGC_HI + LOGC_LO and
 // ln2 = LN2_HI + LN2_LO (both HI parts multiples of 2^-42, so that t1 = e·LN2_HI + LOGC_HI is
@@ -147,7 +151,8 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 //   + rh³·C3_LO + rh²·rl + rl²·(rh − 1/2 + rl/3)      (small, in double),
 // with C3_HI + C3_LO = 1/3 (C3_HI of 14 bits). t1, r and the three exact terms are summed by
 // Fast2Sum (exact; each sum's first operand is the larger, checked by the generator for the
-// first), the small terms and the Fast2Sum errors in double. Error, relative to |r|: the
+// first), the small terms and the Fast2Sum errors in double. Error, relative to |r|, bounded
+// here for |r| ≤ 2^-8.43 (the table's |r| is half that: every bound below only shrinks): the
 // Taylor remainder 2^-79.2, the r⁴ polynomial (size ≤ 2^-27.3·|r|, at most 5.2 roundings of
 // 2^-53) 2^-77.9, the sum of the small terms 2^-79.6, rh²·rl rounded 2^-81.9, the rest below
 // 2^-84: together below 2^-76.9·|r|. In the bucket of 1 (t1 = 0) |log x| ≥ |r|·(1 − 2^-9.4);
@@ -206,20 +211,24 @@ struct Reduced_Base {
     double z;
 };
 
-Reduced_Base Reduce_Base(double x) {
-    int scale = 0;
-    if (x < 0x1p-1022) {  // subnormal: scale exactly into the normal range
-        x *= 0x1p52;
-        scale = -52;
-    }
+// For a normal x (the fast screen's).
+inline Reduced_Base Reduce_Normal_Base(double x) {
     const uint64_t ix = Bits_Of(x);
     const uint64_t t = ix - power_tables::LOG_OFFSET;
     const int bucket = static_cast<int>((t >> (52 - power_tables::LOG_BITS)) &
                                         ((1u << power_tables::LOG_BITS) - 1));
     // The exponent of x relative to OFF, an arithmetic shift of the signed difference.
-    const int e = static_cast<int>(static_cast<std::int64_t>(t) >> 52) + scale;
+    const int e = static_cast<int>(static_cast<std::int64_t>(t) >> 52);
     const uint64_t iz = ix - (t & (uint64_t{0xFFF} << 52));
     return {e, bucket, Double_Of(iz)};
+}
+
+Reduced_Base Reduce_Base(double x) {
+    if (!(x < 0x1p-1022)) return Reduce_Normal_Base(x);
+    // Subnormal: scaled exactly into the normal range.
+    Reduced_Base base = Reduce_Normal_Base(x * 0x1p52);
+    base.e -= 52;
+    return base;
 }
 
 // log x as hi + lo, |lo| ≤ 2^-26.2·|log x|, with relative error below 2^-75.9 (see above).
@@ -268,6 +277,70 @@ inline Double_Double Fast_Exponent(double y, const Double_Double& log_x) {
     return {p.hi, p.lo + y * log_x.lo};
 }
 
+// QUICK LOGARITHM. The first level's rounding test is wide enough to need log x only to about
+// 2^-69, so it leaves out most of the exact splits above. With zhi = z rounded to 25 bits and
+// zlo = z − zhi (exact, |zlo| ≤ 2^-25), ra = zhi·invc − 1 is exact with at most 26 bits
+// (zhi·invc has 35; the generator checks ra's bound) and rb = zlo·invc is exact (38 bits), so
+// r = ra + rb is the double r exactly, and −r²/2 = s2 + c2 with s2 = −ra²/2 exact and
+// c2 = −rb·(r + ra)/2. Then
+//
+//   L0 = hi + lo,  hi = Fast2Sum(Fast2Sum(t1, r).hi, s2).hi,
+//   lo = the two sums' errors + c2 + (e·LN2_LO + LOGC_LO) + p,
+//   p = r³·(1/3 − r/4 + r²/5 − r³/6 + r⁴/7 − r⁵/8)  (in double, Estrin's scheme).
+//
+// Both sums are exact: |t1| ≥ |r| as above, and |t1 + r| ≥ |s2| (in the bucket of 1 with e = 0,
+// t1 = 0 and |ra| ≤ 2·|r|, as zhi = 1 whenever |z − 1| < 2^-26, so |s2| ≤ 2r²; in the others
+// |log z| ≥ 2^-10.58, the generator's smallest, against |s2| ≤ 2^-19.8). Errors, relative to
+// |r|: the Taylor remainder |r|^9/9/(1 − |r|) ≤ 2^-78.6; p (|p| ≤ 2^-20.45·|r|) with relative
+// error below 2^-50.6 (its three products, and in the bracket, near 1/3, two sums, 1/3 + r·C4
+// and 1/3's own rounding), 2^-71.1; c2 rounded twice, 2^-53·|rb|·|r + ra|: in the bucket of 1
+// (|rb| ≤ 2^-25, |r + ra| ≤ 3·|r|) 2^-76.4·|r|, in the others below 2^-85.9; and the sum of lo,
+// 2^-53·|lo|. Relative to |log x|: in the bucket of 1 2^-70.7, in the others with e = 0
+// (|r| ≤ 2.0026·|log z|, |log z| ≥ 2^-10.58) 2^-69.75, with e ≠ 0 (|log x| ≥ 0.344) 2^-78.6. So
+// |L0 − log x| ≤ 2^-69.7·|log x|, and |lo| ≤ ρ·|L0| with ρ = 2^-19.36 when e = 0 (p, and c2
+// against the smallest |log z|), ρ = 2^-28.2 otherwise.
+inline Double_Double Quick_Log(const Reduced_Base& base) {
+    const power_tables::Log_Entry& entry = power_tables::LOG_TABLE[base.bucket];
+    const double z = base.z;
+    const double zhi = Double_Of((Bits_Of(z) + (uint64_t{1} << 27)) & ~uint64_t{0xFFFFFFF});
+    const double zlo = z - zhi;
+    const double ra = zhi * entry.invc - 1.0;  // exact, at most 26 bits
+    const double rb = zlo * entry.invc;        // exact
+    const double r = ra + rb;                  // exact: the double z·invc − 1
+
+    const double ed = static_cast<double>(base.e);
+    const double t1 = ed * power_tables::LN2_HI + entry.logc_hi;  // exact
+
+    const double s2 = (-0.5 * ra) * ra;  // exact
+    const double c2 = (-0.5 * rb) * (r + ra);
+    const Double_Double a1 = Fast_Two_Sum(t1, r);
+    const Double_Double a2 = Fast_Two_Sum(a1.hi, s2);
+
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double q =
+        ((LOG_C3 + r * LOG_C4) + r2 * (LOG_C5 + r * LOG_C6)) + r4 * (LOG_C7 + r * LOG_C8);
+    const double p = (r2 * r) * q;
+    const double u4 = ed * power_tables::LN2_LO + entry.logc_lo;
+    const double lo = ((a1.lo + a2.lo) + (c2 + u4)) + p;
+    return {a2.hi, lo};
+}
+
+// QUICK PRODUCT. T0 = y·L0 = hi + lo from halves: yh and lh are y and L0.hi cut to 26 bits,
+// yl = y − yh (|yl| < 2^-25·|y|) and ll = (L0.hi − lh) + L0.lo (|ll| ≤ (2^-25 + ρ)·|L0|); hi =
+// yh·lh is exact (52 bits) and lo = yl·lh + y·ll, rounded in ll, y·ll, yl·lh and the sum: below
+// 2^-70.7·|T| when e = 0, 2^-75.6·|T| otherwise. Only the masks and three products stand
+// between L0 and T0.hi. T0.hi is not fl(T): |lo| ≤ 2^-19.3·|T| when e = 0, 2^-23.9·|T|
+// otherwise, which the quick exponential's reduction allows for.
+inline Double_Double Quick_Exponent(double y, const Double_Double& log_x) {
+    constexpr uint64_t HIGH_26_BITS = 0xFFFFFFFFF8000000ULL;
+    const double yh = Double_Of(Bits_Of(y) & HIGH_26_BITS);
+    const double yl = y - yh;
+    const double lh = Double_Of(Bits_Of(log_x.hi) & HIGH_26_BITS);
+    const double ll = (log_x.hi - lh) + log_x.lo;
+    return {yh * lh, yl * lh + y * ll};
+}
+
 // exp T as 2^scale·(hi + lo), relative error below 2^-70.9, for |T| ≤ 746 (see above).
 struct Scaled_Double_Double {
     double hi;
@@ -275,7 +348,17 @@ struct Scaled_Double_Double {
     int scale;
 };
 
-inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
+// The reduction both exponentials share: k = nearest integer to T.hi·256/ln2, j = k mod 256,
+// K = k div 256, and T − k·ln2/256 as u + w, u = T.hi − k·LN2_N_HI exact, w = T.lo −
+// k·LN2_N_LO rounded.
+struct Exp_Reduction {
+    int j;
+    int scale;
+    double u;
+    double w;
+};
+
+inline Exp_Reduction Reduce_Exponent(const Double_Double& t) {
     constexpr double SHIFT = 0x1.8p52;
     const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
     const double kd = shifted - SHIFT;
@@ -283,10 +366,14 @@ inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(Bits_Of(shifted)));
     const int j = k & ((1 << power_tables::EXP_BITS) - 1);
     const int scale = (k - j) / (1 << power_tables::EXP_BITS);
+    return {j, scale, t.hi - kd * power_tables::LN2_N_HI, t.lo - kd * power_tables::LN2_N_LO};
+}
 
-    const double u = t.hi - kd * power_tables::LN2_N_HI;  // exact
-    const double w = t.lo - kd * power_tables::LN2_N_LO;
-    const Double_Double r = Two_Sum(u, w);
+inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
+    const Exp_Reduction reduced = Reduce_Exponent(t);
+    const int j = reduced.j;
+    const int scale = reduced.scale;
+    const Double_Double r = Two_Sum(reduced.u, reduced.w);
     const double rh = r.hi;
 
     // q = exp(rh) − 1 − rh to degree 6: rh²/2 (rh² rounded once) plus the rest, one sum.
@@ -354,38 +441,52 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 
 // QUICK EXPONENTIAL. The double-double exponential above needs its accuracy only for the few
 // results close to a rounding boundary; a first, shorter one settles most calls and leaves the
-// rest to it, from the same T. With k, j, K and u, w as there, r = u + w rounded (|r| ≤
-// 2^-9.51; rounding 2^-62.51 relative in exp r), p = r + r²·(1/2 + r/6 + r²·(1/24 + r/120))
-// (the Taylor remainder r⁶/720·1.01 ≤ 2^-66.55; the inner roundings below 2^-71.0: r² and the
-// product 2^-73.02 each, the two sums of the bracket 2^-54 each times r²; the final sum
-// 2^-62.49: 1 + p = exp r·(1 + ε), |ε| ≤ 2^-62.4) and R = th + (tl + th·p), the product and
-// the sum rounded (2^-62.5 of R each, as R ≥ 0.997). With the error of T as above, x^y =
-// R·(1 + η), |η| ≤ 2^-60.45 + |T|·2^-75.4·(1 + 2^-20). The bound 2^-59.5 + |T.hi|·2^-74.5
-// (Quick_Bound) is 1.9 times that or more, relative to R.hi = th ≥ R·(1 − 2^-8.4); the test's
-// own inner sum R.lo ∓ err (|R.lo| ≤ 2^-8.4·R.hi) errs by at most 2^-61.4·R.hi, inside the
-// 2^-60.55·R.hi by which the bound exceeds the proven error. Everything else is the test above.
-// It leaves about 1.6 % of the calls of the usual ranges undecided; those, and every result
-// below 2^-1021 or with K > 1023, go on to the double-double exponential.
-inline Scaled_Double_Double Quick_Exp(const Double_Double& t) {
-    constexpr double SHIFT = 0x1.8p52;
-    const double shifted = t.hi * power_tables::INV_LN2_N + SHIFT;
-    const double kd = shifted - SHIFT;
-    const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(Bits_Of(shifted)));
-    const int j = k & ((1 << power_tables::EXP_BITS) - 1);
-    const int scale = (k - j) / (1 << power_tables::EXP_BITS);
+// rest to it. It starts from T0 (Quick_Log, Quick_Exponent), whose error, with the rounding of
+// w, is below 2^-69.0·|T| when e = 0 and 2^-74.98·|T| otherwise. k is taken from T0.hi, which
+// is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
+// and when e = 0 the first level takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
+// and |y| > 185, go on to the second level), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
+// and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
+//
+//   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
+//
+// an unevaluated sum, as the rounding test takes it: the Taylor remainder r⁶/720·1.01 ≤
+// 2^-66.04; th·r and the sum A rounded, 2^-62.43·th each; B with four roundings and P's two
+// sums near 1/2 (below 2^-51 of |B| ≤ 2^-19.8·th), 2^-70.9·th. Splitting th·p into th·r and
+// th·r²·P lets the long product start before P is known. With th, tl within 2^-106 and R ≥
+// th·(1 − 2^-9.4): x^y = R·(1 + η), |η| ≤ 2^-60.8 + |T|·2^-69.0·(1 + 2^-20) when e = 0 and
+// 2^-60.8 + |T|·2^-74.98·(1 + 2^-20) otherwise.
+//
+// The test: with err = th·bound, the ends th + ((A ∓ err) + B), whose two inner sums are
+// rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.75 + |T0.hi|·2^-68
+// when e = 0, 2^-59.75 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
+// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.7·th, which holds the
+// test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
+// rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
+// its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
+// undecided; those, and every result below 2^-1021 or with K > 1023, go on to the second level:
+// the accurate logarithm, T as a double-double and the double-double exponential.
+struct Quick_Result {
+    double th;
+    double a;
+    double b;
+    int scale;
+};
 
-    const double u = t.hi - kd * power_tables::LN2_N_HI;  // exact
-    const double w = t.lo - kd * power_tables::LN2_N_LO;
-    const double r = u + w;
+inline Quick_Result Quick_Exp(const Double_Double& t) {
+    const Exp_Reduction reduced = Reduce_Exponent(t);
+    const double r = reduced.u + reduced.w;
     const double r2 = r * r;
-    const double p = r + r2 * ((EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5));
-    const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[j];
-    return {entry.hi, entry.lo + entry.hi * p, scale};
+    const double P = (EXP_C2 + r * EXP_C3) + r2 * (EXP_C4 + r * EXP_C5);
+    const power_tables::Exp_Entry& entry = power_tables::EXP_TABLE[reduced.j];
+    return {entry.hi, entry.lo + entry.hi * r, (entry.hi * r2) * P, reduced.scale};
 }
 
-// The bound of the quick test, relative to R.hi: 2^-59.5 + |T|·2^-74.5.
-inline double Quick_Bound(double t_hi) {
-    return 0x1.6a09e667f3bcdp-60 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
+// The bound of the quick test, relative to R.hi: 2^-59.75 + |T|·2^-68 when e = 0, where the
+// quick logarithm's relative error is largest, and 2^-59.75 + |T|·2^-74 otherwise.
+inline double Quick_Bound(double t_hi, int e) {
+    const double per_unit_of_t = e == 0 ? 0x1p-68 : 0x1p-74;
+    return 0x1.306fe0a31b715p-60 + Absolute(t_hi) * per_unit_of_t;
 }
 
 // A normal result low·2^scale (low in [0.99, 2.01], scale ≥ −1021), or ±inf beyond.
@@ -394,8 +495,8 @@ inline double Scaled_Result(double low, int scale) {
                          : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
 }
 
-// |x|^y for a positive finite x and a finite y, 2^-1022 ≤ |x|, 0 < |y| < 2^64 (x = 1 too: then
-// T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
+// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
+// then T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
 // the quick and the double-double R with their bounds there for the tests, and rounds with the
 // second (bounds −1 when no approximation was formed).
 struct Fast_Approximation {
@@ -405,10 +506,12 @@ struct Fast_Approximation {
     double bound;
 };
 
-// The fast path's second level, the double-double exponential and its test, from T. Kept out
-// of line: it runs for a few calls in a hundred, and the first level needs the registers.
-[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Double_Double& t, double* value,
+// The fast path's second level: the accurate logarithm, T as a double-double, the double-double
+// exponential and its test. Kept out of line: it runs for a few calls in a hundred, and the
+// first level needs the registers.
+[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Reduced_Base& base, double y, double* value,
                                                  Fast_Approximation* approximation) {
+    const Double_Double t = Fast_Exponent(y, Fast_Log(base));
     const Scaled_Double_Double R = Fast_Exp(t);
     const double bound = Fast_Bound(t.hi);
     if (approximation) {
@@ -426,19 +529,23 @@ struct Fast_Approximation {
 
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
-[[gnu::always_inline]] inline Fast_Outcome Fast_Power(double x, double y, double* value,
+[[gnu::always_inline]] inline Fast_Outcome Fast_Power(const Reduced_Base& base, double y,
+                                                      double* value,
                                                       Fast_Approximation* approximation) {
-    const Double_Double t = Fast_Exponent(y, Fast_Log(Reduce_Base(x)));
+    const Double_Double t = Quick_Exponent(y, Quick_Log(base));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
-    // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product above
-    // underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or x^y < 2^-1075·0.94
-    // (zero), with room for the error of T.
-    // One unsigned compare of the bits of |T| for the usual 2^-60 ≤ |T| ≤ 709.79 (a NaN is not
-    // possible: T is finite).
-    constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;   // 2^-60
-    constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;  // 709.79
-    if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > T_HIGH_BITS - T_LOW_BITS) {
+    // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product of the
+    // second level above underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or
+    // x^y < 2^-1075·0.94 (zero), with room for the distance of T0.hi from T (below 2^-14.3, and
+    // 2^-9.8 when e = 0). One unsigned compare of the bits of |T0.hi| for the usual 2^-60 ≤
+    // |T| ≤ 709.79, or ≤ 64 when e = 0, the bound of the quick exponential's reduction (a NaN is
+    // not possible: T is finite); in between, e = 0 and 64 < |T| ≤ 709.79, the second level.
+    constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;            // 2^-60
+    constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;           // 709.79
+    constexpr uint64_t T_HIGH_NEAR_ONE_BITS = 0x4050000000000000ULL;  // 64
+    const uint64_t t_high = base.e == 0 ? T_HIGH_NEAR_ONE_BITS : T_HIGH_BITS;
+    if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > t_high - T_LOW_BITS) {
         if (!(Absolute(t.hi) >= 0x1p-60)) {
             *value = 1.0;
             return Fast_Outcome::SETTLED;
@@ -451,26 +558,27 @@ struct Fast_Approximation {
             *value = 0.0;
             return Fast_Outcome::SETTLED;
         }
+        return Fast_Power_Second(base, y, value, approximation);
     }
 
-    const Scaled_Double_Double Q = Quick_Exp(t);
-    const double quick_bound = Quick_Bound(t.hi);
+    const Quick_Result Q = Quick_Exp(t);
+    const double quick_bound = Quick_Bound(t.hi, base.e);
     if (approximation) {
-        approximation->quick = Q;
+        approximation->quick = {Q.th, Q.a + Q.b, Q.scale};
         approximation->quick_bound = quick_bound;
     } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
         // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
         // to infinity; the other K go to the second level.
-        const double err = Q.hi * quick_bound;
-        const double low = Q.hi + (Q.lo - err);
-        const double high = Q.hi + (Q.lo + err);
+        const double err = Q.th * quick_bound;
+        const double low = Q.th + ((Q.a - err) + Q.b);
+        const double high = Q.th + ((Q.a + err) + Q.b);
         if (low == high) {
             *value = low * Power_Of_Two(Q.scale);
             return Fast_Outcome::SETTLED;
         }
     }
 
-    return Fast_Power_Second(t, value, approximation);
+    return Fast_Power_Second(base, y, value, approximation);
 }
 
 // ---- exact midpoints ----
@@ -1008,7 +1116,7 @@ double Power_Other(double x, double y) {
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return result;
     const double ax = Absolute(x);
-    if (Fast_Power(ax, y, &result, nullptr) == Fast_Outcome::SETTLED) {
+    if (Fast_Power(Reduce_Base(ax), y, &result, nullptr) == Fast_Outcome::SETTLED) {
         return With_Sign(result, negate);
     }
     return With_Sign(Accurate(ax, y), negate);
@@ -1053,7 +1161,9 @@ double Power(double x, double y) {
     }
     if (Ordinary(Bits_Of(x), iy)) {
         double result;
-        if (Fast_Power(x, y, &result, nullptr) == Fast_Outcome::SETTLED) return result;
+        if (Fast_Power(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+            return result;
+        }
         return Accurate(x, y);
     }
     return Power_Other(x, y);
@@ -1065,7 +1175,9 @@ bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, result, &negate, &kind)) return true;
-    if (Fast_Power(Absolute(x), y, result, nullptr) != Fast_Outcome::SETTLED) return false;
+    if (Fast_Power(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Outcome::SETTLED) {
+        return false;
+    }
     *result = With_Sign(*result, negate);
     return true;
 }
@@ -1097,7 +1209,7 @@ bool Power_Fast_Approximation(double x, double y, int level, double* hi, double*
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
     Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
-    Fast_Power(Absolute(x), y, &result, &approximation);
+    Fast_Power(Reduce_Base(Absolute(x)), y, &result, &approximation);
     const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
     *bound = level == 0 ? approximation.quick_bound : approximation.bound;
     if (*bound < 0.0) return false;

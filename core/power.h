@@ -32,7 +32,8 @@ double Power_Accurate_Path(double x, double y, int level, bool* settled);
 // rounding, from its quick exponential (level 0) or its double-double one (level 1), hi + lo
 // (an unevaluated sum, scaled by 2^scale), and its error bound: the exact x^y lies within
 // bound·|hi|·2^scale of (hi + lo)·2^scale. Returns false for the pairs the fast path does not
-// approximate (special values, overflow, underflow, |y·log x| < 2^-60).
+// approximate (special values, overflow, underflow, |y·log x| < 2^-60), and at level 0 for
+// those that go straight to level 1 (x within [0.7054, 1.4108) and |y·log x| > 64).
 bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
                               double* bound);
 

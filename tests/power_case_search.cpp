@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bits.h"
+#include "mpfr_reference.h"
 #include "power.h"
 
 namespace {
@@ -42,18 +43,7 @@ bool Is_Signalling(double x) { return std::isnan(x) && (Bits_Of(x) & (1ULL << 51
 // argument that is a signalling NaN gives a quiet NaN.
 double Reference(double x, double y) {
     if (Is_Signalling(x) || Is_Signalling(y)) return Double_Of(QUIET_NAN);
-    mpfr_set_emin(-1073);
-    mpfr_set_emax(1024);
-    mpfr_t a, b, r;
-    mpfr_inits2(53, a, b, r, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(a, x, MPFR_RNDN);
-    mpfr_set_d(b, y, MPFR_RNDN);
-    int t = mpfr_pow(r, a, b, MPFR_RNDN);
-    t = mpfr_subnormalize(r, t, MPFR_RNDN);
-    double d = mpfr_get_d(r, MPFR_RNDN);
-    mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_emin(mpfr_get_emin_min());
-    mpfr_set_emax(mpfr_get_emax_max());
+    const double d = ck_test::Mpfr_Power(x, y);
     return std::isnan(d) ? Double_Of(QUIET_NAN) : d;
 }
 

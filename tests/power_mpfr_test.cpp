@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bits.h"
+#include "mpfr_reference.h"
 #include "power.h"
 
 namespace {
@@ -34,22 +35,7 @@ using ck_test::Bits_Of;
 
 double Double_Of(std::uint64_t b) { return ck_test::From_Bits(b); }
 
-// The correctly rounded x^y by MPFR (subnormals rounded once, by mpfr_subnormalize).
-double Reference(double x, double y) {
-    mpfr_set_emin(-1073);
-    mpfr_set_emax(1024);
-    mpfr_t a, b, r;
-    mpfr_inits2(53, a, b, r, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_d(a, x, MPFR_RNDN);
-    mpfr_set_d(b, y, MPFR_RNDN);
-    int t = mpfr_pow(r, a, b, MPFR_RNDN);
-    t = mpfr_subnormalize(r, t, MPFR_RNDN);
-    const double d = mpfr_get_d(r, MPFR_RNDN);
-    mpfr_clears(a, b, r, static_cast<mpfr_ptr>(nullptr));
-    mpfr_set_emin(mpfr_get_emin_min());
-    mpfr_set_emax(mpfr_get_emax_max());
-    return d;
-}
+using ck_test::Mpfr_Power;
 
 bool Same(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -137,7 +123,7 @@ Tally Compare(long count, std::uint64_t seed) {
                 double x, y;
                 Draw(set, random, &x, &y);
                 const double got = cellkits::Power(x, y);
-                const double expected = Reference(x, y);
+                const double expected = Mpfr_Power(x, y);
                 double fast;
                 ++mine.calls[set];
                 if (!cellkits::power_detail::Power_Square_Or_Cube(x, y, &fast) &&
@@ -268,7 +254,7 @@ TEST(PowerMpfr, AccuratePathSettlesAtBothLevels) {
             std::fabs(y) >= 0x1p64) {
             continue;
         }
-        const double expected = Reference(x, y);
+        const double expected = Mpfr_Power(x, y);
         const double t = y * std::log(x);
         if (!(std::fabs(t) < 700.0) || std::fabs(t) < 1e-10) continue;
         for (int level = 1; level <= (checked % 10 == 0 ? 2 : 1); ++level) {
