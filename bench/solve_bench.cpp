@@ -113,7 +113,21 @@ void BM_GJ_Elimination_Main(benchmark::State& state) {
     Worksheet_Solve solve(static_cast<int>(state.range(0)));
     for (auto _ : state) solve();
 }
-BENCHMARK(BM_GJ_Elimination_Main)->Arg(3)->Arg(10)->Arg(50)->Arg(99)->Arg(300)->UseRealTime();
+// Sizes on both sides of each change of kernel: 6 (unrolled where it stands); 7, 17 and 31 (the
+// small work area, one step at a time); 32 and 99 (the work matrix's panels); 300 (the caller's
+// array).
+BENCHMARK(BM_GJ_Elimination_Main)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(7)
+    ->Arg(10)
+    ->Arg(17)
+    ->Arg(31)
+    ->Arg(32)
+    ->Arg(50)
+    ->Arg(99)
+    ->Arg(300)
+    ->UseRealTime();
 
 #if CK_BENCH_LAPACKE
 // The same system as A (R × R, column-major, lda R) and b, solved by LAPACKE_dgesv after each

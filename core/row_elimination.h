@@ -217,13 +217,21 @@ inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
     }
 }
 
+// Each number of steps compiled on its own, out of line: one frame a call, whatever the number
+// (the instrumented build gives every array of every inlined copy a slot of its own).
+template <int LANES, int STEPS>
+__attribute__((noinline)) bool Reduce_Row_Of(double* row, double* const* pivots, Index first,
+                                             Index from, Index to, bool zero, bool checked) {
+    return Reduce_Row<LANES, STEPS>(row, pivots, first, from, to, zero, checked);
+}
+
 template <int LANES>
 bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, Index from, Index to,
                 bool zero, bool checked) {
     bool done = true;
     With_Steps(steps, [&](auto count) {
-        done =
-            Reduce_Row<LANES, decltype(count)::value>(row, pivots, first, from, to, zero, checked);
+        done = Reduce_Row_Of<LANES, decltype(count)::value>(row, pivots, first, from, to, zero,
+                                                            checked);
     });
     return done;
 }
