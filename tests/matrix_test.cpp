@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "elimination.h"
@@ -374,8 +375,9 @@ TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
     };
     const Size sizes[] = {{12, {}, {}, true},
                           {21, {}, {}, true},
-                          {40, {0, 7, 8, 9, 15, 16, 30, 39}, {}, true},
+                          {40, {0, 7, 8, 9, 10, 15, 16, 17, 18, 30, 39}, {}, true},
                           {45, {9, 40, 43, 44}, {}, true},
+                          {46, {9, 40, 44, 45}, {}, true},
                           {410, {3, 200}, {13, 300}, false}};
     const double values[] = {INF, QUIET_NAN, 1e300};
     std::mt19937_64 rng(77);
@@ -416,18 +418,23 @@ TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
         if (r != 3) at(above, r, 3) = 0.0;
     at(above, 3, 9) = 1e300;
     at(above, 9, 10) = 1e20;
-    // Pivot row 9 of the second panel holds 4e198 in column 10 and pivot row 10 the same in
-    // column 11 (columns 8 to 10 zero around them): the second pivot row's factor of the panel's
-    // fourth step overflows among the pivot rows' later steps, after the first pivot row's.
-    Doubles later_steps = base;
-    for (int r = 0; r < N; ++r) {
-        if (r != 8) at(later_steps, r, 8) = 0.0;
-        if (r != 9) at(later_steps, r, 9) = 0.0;
-        if (r != 9 && r != 10) at(later_steps, r, 10) = 0.0;
-    }
-    at(later_steps, 9, 10) = 1e200;
-    at(later_steps, 10, 11) = 1e200;
-    for (const Doubles* a : {&above, &later_steps}) {
+    // Pivot row p of the second panel holds 4e198 in column p + 1 and pivot row p + 1 the same
+    // in column p + 2 (columns p − 1 to p + 1 zero around them): row p's factor of step p + 2
+    // overflows among the pivot rows' later steps, after the first pivot row's: p = 9 is the
+    // second pivot row of a second panel of 8 steps, p = 10 that of one of 9.
+    auto later_steps = [&](int p) {
+        Doubles a = base;
+        for (int r = 0; r < N; ++r) {
+            if (r != p - 1) at(a, r, p - 1) = 0.0;
+            if (r != p) at(a, r, p) = 0.0;
+            if (r != p && r != p + 1) at(a, r, p + 1) = 0.0;
+        }
+        at(a, p, p + 1) = 1e200;
+        at(a, p + 1, p + 2) = 1e200;
+        return a;
+    };
+    const Doubles from_9 = later_steps(9), from_10 = later_steps(10);
+    for (const Doubles* a : {&std::as_const(above), &from_9, &from_10}) {
         Doubles reduced = *a;
         ck_test::Reference_Elimination(reduced.data(), N, N + 1);
         int rows_finite = 0;
