@@ -1,6 +1,6 @@
-// The elimination of a row-major system (the work matrix), for one vector width: up to nine
-// pivot steps (eight on 32-bit x86) per pass over the rows. Included by the translation units that
-// compile it for one vector unit each (elimination_<unit>.cpp).
+// The elimination of a row-major system (the work matrix), for one vector width: up to eight
+// pivot steps per pass over the rows. Included by the translation units that compile it for one
+// vector unit each (elimination_<unit>.cpp).
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by
@@ -8,7 +8,7 @@
 // difference each rounded to double (the build contracts nothing into fused multiply-adds).
 // What changes is only the order in which independent elements are visited:
 //
-// - Panels. Up to ROW_PANEL consecutive steps go in one pass: the panel's pivot rows are first
+// - Panels. Up to eight consecutive steps go in one pass: the panel's pivot rows are first
 //   brought to the state in which each becomes the pivot row (the panel's earlier steps, then
 //   divided by its pivot); then every other row goes through all the panel's steps at once,
 //   (((W[k][j] − f0·a0[j]) − f1·a1[j]) − …), where each factor is exactly the value the steps
@@ -40,14 +40,8 @@ namespace cellkits {
 namespace elimination {
 namespace {
 
-// The rows reduced together by the other rows' update, and the steps each of its passes takes:
-// their factors and partial results fill the vector registers (16 on x86-64, 8 on 32-bit x86)
-// with room for the pivot rows' elements they share.
-constexpr int ROW_BLOCK = sizeof(void*) == 8 ? 4 : 2;
-constexpr int PASS_STEPS = sizeof(void*) == 8 ? 3 : 2;
-
-// The most steps one pass over the rows takes: a whole number of the other rows' passes.
-constexpr Index ROW_PANEL = PASS_STEPS == 3 ? 9 : 8;
+// The most steps one pass over the rows takes.
+constexpr Index ROW_PANEL = 8;
 
 // Systems of fewer equations are eliminated one step at a time (Eliminate_By_Steps).
 constexpr Index ROW_SYSTEMS_BY_STEPS = 32;
@@ -64,10 +58,10 @@ inline __attribute__((always_inline)) void Row_Factors(double* const* rows,
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     Vector factor[std::size_t{STEPS}];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) {
         Vector t = Ops::Gather(rows, first + s);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
         factor[s] = t;
         Ops::Store(f + s * f_step, t);
@@ -81,13 +75,19 @@ inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index
                                                           bool* finite) {
     using Ops = Lanes<LANES>;
     auto probe = Ops::Splat(0.0);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) probe = probe + Ops::Load(f + s * f_step) * Ops::Splat(0.0);
     double lanes[std::size_t{LANES}];
     Ops::Store(lanes, probe);
 #pragma GCC unroll 16
     for (int l = 0; l < LANES; ++l) finite[l] = lanes[l] == 0.0;
 }
+
+// The rows reduced together by the other rows' update, and the steps each of its passes takes:
+// their factors and partial results fill the vector registers (16 on x86-64, 8 on 32-bit x86)
+// with room for the pivot rows' elements they share.
+constexpr int ROW_BLOCK = sizeof(void*) == 8 ? 4 : 2;
+constexpr int PASS_STEPS = sizeof(void*) == 8 ? 3 : 2;
 
 // One pass of STEPS steps over ROWS rows: each row's elements in [from, to), and its column-0
 // element when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, row r's
@@ -103,25 +103,25 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     double f[std::size_t{ROWS}][std::size_t{STEPS}];
     double* row[std::size_t{ROWS}];
     const double* pivot[std::size_t{STEPS}];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) pivot[s] = pivots[s];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r) {
         row[r] = rows[r];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int s = 0; s < STEPS; ++s) f[r][s] = f_at[s * f_step + r];
     }
     Vector factor[std::size_t{ROWS}][std::size_t{STEPS}];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r)
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int q = 0; q < STEPS; ++q) factor[r][q] = Ops::Splat(f[r][q]);
     Index j = from;
     for (; j + LANES <= to; j += LANES) {
         Vector t[std::size_t{ROWS}];
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row[r] + j);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int q = 0; q < STEPS; ++q) {
             const Vector a = Ops::Load(pivot[q] + j);
 #pragma GCC unroll 4
@@ -135,7 +135,7 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) {
             auto t = Pair::Load(row[r] + j);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[r][q]) * Pair::Load(pivot[q] + j);
             Pair::Store(row[r] + j, t);
         }
@@ -145,13 +145,13 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     for (int r = 0; r < ROWS; ++r) {
         for (Index k = j; k < to; ++k) {
             double t = row[r][k];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][k];
             row[r][k] = t;
         }
         if (zero) {
             double t = row[r][0];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][0];
             row[r][0] = t;
         }
@@ -197,9 +197,6 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
 template <class Body>
 inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
     switch (steps) {
-        case 9:
-            if constexpr (ROW_PANEL >= 9) return body(std::integral_constant<int, 9>());
-            return;
         case 8:
             return body(std::integral_constant<int, 8>());
         case 7:
@@ -328,10 +325,12 @@ inline void Write_Reduced_Columns(const View& w, Index N, const Panel_Progress& 
 // Where the other rows' update and the pivot rows' later steps start while the columns left of
 // the panel's end are skipped: the panel's end `end`, moved left to the nearest column at which
 // every row's vectors start on a vector boundary, so that no vector load or store straddles two
-// cache lines. The columns that adds are of those Fill_Reduced_Columns or Write_Reduced_Columns
-// write over (1 … end − 1): whatever they are given in between is never read, since a row's
-// factors are read before the row is reduced. Column 0 is never one of them (each row computes
-// it once, apart), and where the rows do not all share one alignment the start stays at `end`.
+// cache lines (after a panel cut short by a row exchange, the panels that follow start off the
+// boundaries; straddling loads and stores cost a seventh of the time). The columns that adds are
+// among those Fill_Reduced_Columns or Write_Reduced_Columns write over (1 … end − 1): whatever
+// they are given in between is never read, since a row's factors are read before the row is
+// reduced. Column 0 is never one of them (each row computes it once, apart), and where the rows
+// do not all share one alignment the start stays at `end`.
 template <int LANES>
 Index Aligned_Start(const View& w, Index end) {
     const auto address = reinterpret_cast<std::uintptr_t>(w.base);

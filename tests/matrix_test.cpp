@@ -12,7 +12,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "elimination.h"
@@ -365,31 +364,33 @@ TEST(Elimination, EveryPathMatchesThePlainEliminationBitForBit) {
 // kernels leave the columns left of the pivot to be written at the end only while every pivot
 // and factor is finite, and must change over exactly where the first one is not (at a pivot
 // row, at another row, or among the pivot rows' later steps; in the first panel or a later one;
-// at any row of a block of rows reduced together, or in a row left over after the blocks).
+// at any row of a block of rows reduced together, or in a row left over after the blocks; in
+// panels that start on a vector boundary, and after a row exchange in ones that do not).
 TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
     struct Size {
         int N;
         std::vector<int> rows;     // rows to place the value in (all when empty)
         std::vector<int> columns;  // columns likewise
         bool every;
+        // Row 3 zero in columns 0 to 3: step 3 finds a zero pivot and exchanges rows, so the first
+        // panel ends after 3 steps and every later one starts 3 columns past a multiple of 8.
+        bool exchange_at_3 = false;
     };
     const Size sizes[] = {{12, {}, {}, true},
                           {21, {}, {}, true},
-                          {40, {0, 7, 8, 9, 10, 15, 16, 17, 18, 30, 39}, {}, true},
+                          {40, {0, 7, 8, 9, 15, 16, 30, 39}, {}, true},
                           {45, {9, 40, 43, 44}, {}, true},
-                          {46, {9, 40, 44, 45}, {}, true},
-                          {410, {3, 200}, {13, 300}, false}};
+                          {410, {3, 200}, {13, 300}, false},
+                          {40, {0, 3, 4, 10, 11, 12, 19, 39}, {}, true, true}};
     const double values[] = {INF, QUIET_NAN, 1e300};
     std::mt19937_64 rng(77);
     for (const Size& size : sizes) {
         const int N = size.N;
-        const Doubles base = Packed(ck_test::Random_System(N, rng));
+        Doubles base = Packed(ck_test::Random_System(N, rng));
+        for (int c = 0; size.exchange_at_3 && c <= 3; ++c) base[3 * (N + 1) + c] = 0.0;
         std::vector<int> rows = size.rows, columns = size.columns;
-        for (int k = 0; rows.size() == size.rows.size() && size.rows.empty() && k < N; ++k)
-            rows.push_back(k);
-        for (int k = 0; columns.size() == size.columns.size() && size.columns.empty() && k <= N;
-             ++k)
-            columns.push_back(k);
+        for (int k = 0; size.rows.empty() && k < N; ++k) rows.push_back(k);
+        for (int k = 0; size.columns.empty() && k <= N; ++k) columns.push_back(k);
         for (int r : rows)
             for (int c : columns)
                 for (double v : values) {
@@ -418,23 +419,18 @@ TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
         if (r != 3) at(above, r, 3) = 0.0;
     at(above, 3, 9) = 1e300;
     at(above, 9, 10) = 1e20;
-    // Pivot row p of the second panel holds 4e198 in column p + 1 and pivot row p + 1 the same
-    // in column p + 2 (columns p − 1 to p + 1 zero around them): row p's factor of step p + 2
-    // overflows among the pivot rows' later steps, after the first pivot row's: p = 9 is the
-    // second pivot row of a second panel of 8 steps, p = 10 that of one of 9.
-    auto later_steps = [&](int p) {
-        Doubles a = base;
-        for (int r = 0; r < N; ++r) {
-            if (r != p - 1) at(a, r, p - 1) = 0.0;
-            if (r != p) at(a, r, p) = 0.0;
-            if (r != p && r != p + 1) at(a, r, p + 1) = 0.0;
-        }
-        at(a, p, p + 1) = 1e200;
-        at(a, p + 1, p + 2) = 1e200;
-        return a;
-    };
-    const Doubles from_9 = later_steps(9), from_10 = later_steps(10);
-    for (const Doubles* a : {&std::as_const(above), &from_9, &from_10}) {
+    // Pivot row 9 of the second panel holds 4e198 in column 10 and pivot row 10 the same in
+    // column 11 (columns 8 to 10 zero around them): the second pivot row's factor of the panel's
+    // fourth step overflows among the pivot rows' later steps, after the first pivot row's.
+    Doubles later_steps = base;
+    for (int r = 0; r < N; ++r) {
+        if (r != 8) at(later_steps, r, 8) = 0.0;
+        if (r != 9) at(later_steps, r, 9) = 0.0;
+        if (r != 9 && r != 10) at(later_steps, r, 10) = 0.0;
+    }
+    at(later_steps, 9, 10) = 1e200;
+    at(later_steps, 10, 11) = 1e200;
+    for (const Doubles* a : {&above, &later_steps}) {
         Doubles reduced = *a;
         ck_test::Reference_Elimination(reduced.data(), N, N + 1);
         int rows_finite = 0;
