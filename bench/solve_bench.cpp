@@ -83,30 +83,41 @@ struct Worksheet_Solve {
 };
 
 // The same system in a work matrix's layout (row length WORK_DIM) for the row-major kernel, or
-// where it stands for the kernel of the caller's array.
+// where it stands for the kernel of the caller's array. The storage starts `offset` doubles past
+// a 64-byte boundary: 0 for the work matrix, which the solve aligns so; the caller's array is
+// timed at 0 and at 2 (16 bytes past a 32-byte boundary, as the C library's allocator may
+// leave it), because its vector loads cost more when they straddle cache lines.
 struct Kernel_Solve {
-    Kernel_Solve(int equations, bool in_rows)
-        : R(equations), rows(in_rows), input(Count(R * cellkits::WORK_DIM)), m(input.size()) {
+    Kernel_Solve(int equations, bool in_rows, std::size_t offset)
+        : R(equations),
+          rows(in_rows),
+          input(Count(R * cellkits::WORK_DIM)),
+          storage(input.size() + 8 + offset) {
         const Doubles sheet = Worksheet_System(R);
         if (!rows) input = sheet;
         for (int i = 0; rows && i < R; ++i)
             for (int j = 0; j <= R; ++j)
                 input[Count(i * cellkits::WORK_DIM + j)] = sheet[Count(i + j * (R + 1))];
-        m.resize(input.size());
+        storage.resize(input.size() + 8 + offset);
+        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+        const std::size_t to_boundary = ((64 - address % 64) % 64) / sizeof(double);
+        m = storage.data() + to_boundary + offset;
     }
     void operator()() {
         using namespace cellkits::elimination;
-        Refill(m, input);
+        std::memcpy(m, input.data(), input.size() * sizeof(double));
+        benchmark::ClobberMemory();
         if (rows)
-            Eliminate_Rows(Widest_Vector_Unit(), m.data(), R, cellkits::WORK_DIM);
+            Eliminate_Rows(Widest_Vector_Unit(), m, R, cellkits::WORK_DIM);
         else
-            Eliminate_Columns(Widest_Vector_Unit(), m.data(), R, R + 1);
-        benchmark::DoNotOptimize(m.data());
+            Eliminate_Columns(Widest_Vector_Unit(), m, R, R + 1);
+        benchmark::DoNotOptimize(m);
         benchmark::ClobberMemory();
     }
     int R;
     bool rows;
-    Doubles input, m;
+    Doubles input, storage;
+    double* m = nullptr;
 };
 
 void BM_GJ_Elimination_Main(benchmark::State& state) {
@@ -195,14 +206,24 @@ void Target_Against_Dgesv(benchmark::State& state) {
 BENCHMARK(Target_Against_Dgesv)->UseRealTime();
 #endif
 
-void Target_Caller_Array_Kernel(benchmark::State& state) {
-    Kernel_Solve columns(99, false), rows(99, true);
+void Caller_Array_Against_Work_Matrix(benchmark::State& state, std::size_t offset,
+                                      const char* what) {
+    Kernel_Solve columns(99, false, offset), rows(99, true, 0);
     ck_bench::Paired_Timing timing;
     for (auto _ : state) timing.Round(columns, rows, 4);
-    targets.Set("99 equations: the caller's-array kernel / the work matrix's kernel", timing,
-                "at most 1.2");
+    targets.Set(what, timing, "at most 1.2");
+}
+
+void Target_Caller_Array_Kernel(benchmark::State& state) {
+    Caller_Array_Against_Work_Matrix(
+        state, 0, "99 equations: the caller's-array kernel / the work matrix's kernel");
 }
 BENCHMARK(Target_Caller_Array_Kernel)->UseRealTime();
+
+void Target_Caller_Array_Kernel_Off_Boundary(benchmark::State& state) {
+    Caller_Array_Against_Work_Matrix(state, 2, "  the same, the caller's array 16 bytes off");
+}
+BENCHMARK(Target_Caller_Array_Kernel_Off_Boundary)->UseRealTime();
 
 // The time per N³ of `large` equations against that of 99: one call of the large system
 // against as many calls of 99 as take about as long.
