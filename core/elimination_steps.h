@@ -50,6 +50,17 @@ inline void Exchange_Rows(const Matrix& m, Index a, Index b, Index columns) {
     }
 }
 
+// Makes row i's diagonal element non-zero, exchanging in the first row below with a non-zero
+// element in column i when it is zero; false when there is none (no unique solution).
+template <class Matrix>
+inline bool Bring_Pivot_Row(const Matrix& m, Index i, Index N) {
+    if (m(i, i) != 0.0) return true;
+    const Index k = First_Nonzero_Row(m, i, i + 1, N);
+    if (k == N) return false;
+    Exchange_Rows(m, i, k, N + 1);
+    return true;
+}
+
 // A column without a non-zero element on or below the diagonal: the system has no unique
 // solution. The elimination stops there and the solution column N of every row reads NaN.
 template <class Matrix>
@@ -101,11 +112,7 @@ template <Index N, class Matrix>
 inline void Eliminate_Small(const Matrix& m) {
 #pragma GCC unroll 16
     for (Index i = 0; i < N; ++i) {
-        if (m(i, i) == 0.0) {
-            const Index p = First_Nonzero_Row(m, i, i + 1, N);
-            if (p == N) return Fill_No_Solution(m, N);
-            Exchange_Rows(m, i, p, N + 1);
-        }
+        if (!Bring_Pivot_Row(m, i, N)) return Fill_No_Solution(m, N);
         const double piv = m(i, i);
 #pragma GCC unroll 16
         for (Index j = 0; j <= N; ++j) m(i, j) = m(i, j) / piv;

@@ -394,6 +394,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     alignas(64) double factors[std::size_t{ROW_PANEL} * GROUP_SIZE];
     bool finite[GROUP_SIZE];
     double* rows[GROUP_SIZE];
+    const Index aligned_start = Aligned_Start<LANES>(w, i + count);
     for (Index t = 0; t < others; t += GROUP) {
         const Index n = Min_Of(GROUP, others - t);
         for (Index g = 0; g < GROUP; ++g) {
@@ -403,7 +404,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
         Group_Factors<LANES>(count, rows, pivots, i, factors, finite);
         for (Index g = 0; g < n;) {
             if (!in_full && !finite[g]) go_full(0, t + g);
-            const Index from = in_full ? 0 : Aligned_Start<LANES>(w, i + count);
+            const Index from = in_full ? 0 : aligned_start;
             if (g + ROW_BLOCK <= n && (in_full || All_Finite(finite + g + 1, ROW_BLOCK - 1))) {
                 Apply_Steps<LANES, ROW_BLOCK>(count, rows + g, pivots, factors + g, GROUP, from, M,
                                               !in_full);
@@ -417,8 +418,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     }
     // The pivot rows, the panel's later steps from each other.
     for (Index q = 0; q + 1 < count; ++q)
-        reduce(count - q - 1, pivots[q], pivots + q + 1, i + q + 1,
-               Aligned_Start<LANES>(w, i + count), q, others);
+        reduce(count - q - 1, pivots[q], pivots + q + 1, i + q + 1, aligned_start, q, others);
     return count;
 }
 
@@ -438,11 +438,7 @@ void Eliminate_Short_Rows(const View& w, Index N) {
 #pragma GCC unroll 16
     for (int v = 0; v < VECS; ++v) at[v] = v + 1 < VECS ? Index{v} * LANES : M - LANES;
     for (Index i = 0; i < N; ++i) {
-        if (w(i, i) == 0.0) {
-            const Index k = First_Nonzero_Row(w, i, i + 1, N);
-            if (k == N) return Fill_No_Solution(w, N);
-            Exchange_Rows(w, i, k, M);
-        }
+        if (!Bring_Pivot_Row(w, i, N)) return Fill_No_Solution(w, N);
         double* const pivot = &w(i, 0);
         const Vector divisor = Ops::Splat(pivot[i]);
         Vector a[std::size_t{VECS}];
@@ -517,13 +513,9 @@ void Eliminate_Rows_With(double* W, Index N, Index L) {
     if (N < ROW_SYSTEMS_BY_STEPS) return Eliminate_By_Steps<LANES>(w, N);
     bool in_full = false;
     for (Index i = 0; i < N;) {
-        if (w(i, i) == 0.0) {
-            const Index k = First_Nonzero_Row(w, i, i + 1, N);
-            if (k == N) {
-                if (!in_full) Fill_Reduced_Columns(w, N, i);
-                return Fill_No_Solution(w, N);
-            }
-            Exchange_Rows(w, i, k, N + 1);
+        if (!Bring_Pivot_Row(w, i, N)) {
+            if (!in_full) Fill_Reduced_Columns(w, N, i);
+            return Fill_No_Solution(w, N);
         }
         i += Take_Row_Panel<LANES>(w, N, i, in_full);
     }
