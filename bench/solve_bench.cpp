@@ -225,6 +225,35 @@ void Target_Caller_Array_Kernel_Off_Boundary(benchmark::State& state) {
 }
 BENCHMARK(Target_Caller_Array_Kernel_Off_Boundary)->UseRealTime();
 
+// The caller's-array kernel at R equations, its array starting `offset` doubles past a 32-byte
+// boundary, per N³ against the work matrix's kernel at 99 equations per N³: batches of each of
+// about equal work. With column stride R + 1 the columns share one alignment only when R + 1 is
+// a multiple of 4 (99, 299): otherwise they take every alignment in turn, whatever the offset.
+void Target_Caller_Array_At(benchmark::State& state) {
+    const int R = static_cast<int>(state.range(0));
+    const auto offset = static_cast<std::size_t>(state.range(1));
+    Kernel_Solve columns(R, false, offset), rows(99, true, 0);
+    const double work = double(R) * R * R, unit = 99.0 * 99.0 * 99.0;
+    const int column_calls = work >= 4 * unit ? 1 : static_cast<int>(4 * unit / work);
+    const int row_calls = static_cast<int>(column_calls * work / unit + 0.5);
+    auto many_columns = [&] {
+        for (int k = 0; k < column_calls; ++k) columns();
+    };
+    auto many_rows = [&] {
+        for (int k = 0; k < row_calls; ++k) rows();
+    };
+    ck_bench::Paired_Timing timing;
+    for (auto _ : state)
+        timing.Round(many_columns, many_rows, 1, row_calls * unit / (column_calls * work));
+    char what[96];
+    std::snprintf(what, sizeof what, "  %d equations, the caller's array %d bytes off, per N^3", R,
+                  static_cast<int>(offset * sizeof(double)));
+    targets.Set(what, timing, "at most 1.2");
+}
+BENCHMARK(Target_Caller_Array_At)
+    ->ArgsProduct({{99, 100, 101, 150, 300}, {0, 1, 2, 3}})
+    ->UseRealTime();
+
 // The time per N³ of `large` equations against that of 99: one call of the large system
 // against as many calls of 99 as take about as long.
 void Per_Flop_Against_99(benchmark::State& state, int large, const char* what, const char* goal) {

@@ -30,6 +30,7 @@
 #define CELLKITS_CORE_COLUMN_ELIMINATION_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "elimination_steps.h"
 #include "vector_lanes.h"
@@ -39,6 +40,9 @@ namespace elimination {
 namespace {
 
 // ---- The other rows of a block of columns ----
+
+// The most steps one panel takes.
+constexpr Index PANEL_LIMIT = 64;
 
 // Columns and vectors of rows updated together: their partial results fill the registers (16
 // vector registers on x86-64, 8 on 32-bit x86) with room for the operands.
@@ -72,42 +76,61 @@ inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, I
     const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
     const Index f_step = x.f_step;
     Vector acc[std::size_t{COLUMNS}][std::size_t{VECS}];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
     for (Index q = 0; q < x.count; ++q) {
         Vector factor[std::size_t{VECS}];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) factor[k] = Ops::Load(f + q * f_step + k * LANES);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int u = 0; u < COLUMNS; ++u) {
             const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
             for (int k = 0; k < VECS; ++k) acc[u][k] = acc[u][k] - factor[k] * pivot_element;
         }
     }
-#pragma GCC unroll 4
+#pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) Ops::Store(w + u * w_column + k * LANES, acc[u][k]);
 }
 
-// Columns [0, n), rows at … at + VECS·LANES − 1 of the run, TILE_COLUMNS columns at a time.
-template <int VECS, int LANES>
-inline void Update_Across(const Column_Update& x, Index n, Index at) {
-    Index c = 0;
-    for (; c + TILE_COLUMNS <= n; c += TILE_COLUMNS)
-        Update_Tile<TILE_COLUMNS, VECS, LANES>(x, c, at);
-    for (; c < n; ++c) Update_Tile<1, VECS, LANES>(x, c, at);
+// Columns [from, n), rows at … at + VECS·LANES − 1 of the run, COLUMNS columns at a time, then
+// the columns left over in tiles of half as many, a quarter …
+template <int COLUMNS, int VECS, int LANES>
+inline void Update_Columns_By(const Column_Update& x, Index from, Index n, Index at) {
+    Index c = from;
+    for (; c + COLUMNS <= n; c += COLUMNS) Update_Tile<COLUMNS, VECS, LANES>(x, c, at);
+    if constexpr (COLUMNS > 1) Update_Columns_By<COLUMNS / 2, VECS, LANES>(x, c, n, at);
 }
 
-// Columns [0, n), a run of `length` rows. The rows are the outer loop, so that the factors of a
-// stretch of rows serve every column of the block.
+// Columns [0, n), rows at … at + VECS·LANES − 1 of the run. A tile of fewer vectors of rows
+// takes more columns, so that every tile holds as many independent partial results, enough to
+// keep the arithmetic busy while each waits for its previous step.
+template <int VECS, int LANES>
+inline void Update_Across(const Column_Update& x, Index n, Index at) {
+    constexpr int COLUMNS = TILE_COLUMNS * TILE_VECTORS / VECS;
+    Update_Columns_By<COLUMNS, VECS, LANES>(x, 0, n, at);
+}
+
+// Rows at … end − 1 of the run, fewer than 2·WIDTH of them, in vectors of WIDTH, WIDTH / 2 … 1
+// doubles: the rows after the last whole vector.
+template <int WIDTH>
+void Update_Last_Rows(const Column_Update& x, Index n, Index at, Index end) {
+    if (at + WIDTH <= end) {
+        Update_Across<1, WIDTH>(x, n, at);
+        at += WIDTH;
+    }
+    if constexpr (WIDTH > 1) Update_Last_Rows<WIDTH / 2>(x, n, at, end);
+}
+
+// Rows at … length − 1 of the run in columns [0, n), whole tiles of rows first, then narrower
+// ones, then the rows after the last whole vector. The rows are the outer loop, so that the
+// factors of a stretch of rows serve every column of the block.
 template <int LANES>
-void Update_Columns(const Column_Update& x, Index n, Index length) {
-    if (n <= 0 || length <= 0) return;
-    Index at = 0;
+void Update_Rows_From(const Column_Update& x, Index n, Index at, Index length) {
     for (; at + TILE_VECTORS * LANES <= length; at += TILE_VECTORS * LANES)
         Update_Across<TILE_VECTORS, LANES>(x, n, at);
     if (TILE_VECTORS > 2 && at + 2 * LANES <= length) {
@@ -115,7 +138,89 @@ void Update_Columns(const Column_Update& x, Index n, Index length) {
         at += 2 * LANES;
     }
     for (; at + LANES <= length; at += LANES) Update_Across<1, LANES>(x, n, at);
-    for (; at < length; ++at) Update_Across<1, 1>(x, n, at);
+    if constexpr (LANES > 1) Update_Last_Rows<LANES / 2>(x, n, at, length);
+}
+
+// The number of doubles from p to the next boundary of a vector (0 when p is on one).
+template <int LANES>
+inline Index To_Vector_Boundary(const double* p) {
+    constexpr std::uintptr_t BYTES = sizeof(double) * LANES;
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    return static_cast<Index>((BYTES - address % BYTES) % BYTES / sizeof(double));
+}
+
+// The rows of the run before the first vector boundary, from row at: one row when the run is
+// off a boundary of two doubles, then a vector of two when it is off a boundary of four … Each
+// of these loads is whole on its own boundary. Returns the row where the whole vectors start.
+template <int WIDTH, int LANES>
+Index Update_First_Rows(const Column_Update& x, Index n, Index at, Index length) {
+    if constexpr (WIDTH < LANES) {
+        if (at + WIDTH <= length && To_Vector_Boundary<2 * WIDTH>(x.w + at) != 0) {
+            Update_Across<1, WIDTH>(x, n, at);
+            at += WIDTH;
+        }
+        return Update_First_Rows<2 * WIDTH, LANES>(x, n, at, length);
+    }
+    return at;
+}
+
+// Whether every column of the block and every factor column start at one distance from a
+// vector boundary: then one run of rows can start on the boundary in all of them at once. So it
+// is in an array whose column stride is a multiple of the vector's width.
+template <int LANES>
+inline bool Columns_Share_Alignment(const Column_Update& x) {
+    constexpr std::uintptr_t BYTES = sizeof(double) * LANES;
+    const auto w = reinterpret_cast<std::uintptr_t>(x.w);
+    const auto f = reinterpret_cast<std::uintptr_t>(x.f);
+    return x.w_column % LANES == 0 && x.f_step % LANES == 0 && (w - f) % BYTES == 0;
+}
+
+// The fewest columns for which the factors are copied to a stretch of their own: for fewer the
+// copy costs more than the straddling loads it saves.
+constexpr Index COPY_FACTORS_FROM = 4;
+
+// Columns [0, n), rows [0, length) of the run, where the factor columns lie at every distance
+// from a vector boundary: the factors of each stretch of rows, for all the steps, are first
+// copied to a small block that starts on a boundary (one copy serves every column of the
+// block), so that the loads the tiles repeat for every step are whole vectors, none straddling
+// a boundary. The copy changes no value. The rows left after the last whole stretch read the
+// factors where they stand.
+template <int LANES>
+void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index length) {
+    using Ops = Lanes<LANES>;
+    constexpr Index STRETCH = TILE_VECTORS * LANES;
+    double storage[std::size_t{PANEL_LIMIT} * std::size_t{STRETCH} + std::size_t{LANES}];
+    double* const stretch = storage + To_Vector_Boundary<LANES>(storage);
+    Column_Update y = x;
+    y.f = stretch;
+    y.f_step = STRETCH;
+    Index at = 0;
+    for (; at + STRETCH <= length; at += STRETCH) {
+        for (Index q = 0; q < x.count; ++q)
+#pragma GCC unroll 4
+            for (int k = 0; k < TILE_VECTORS; ++k)
+                Ops::Store(stretch + q * STRETCH + k * LANES,
+                           Ops::Load(x.f + q * x.f_step + at + k * LANES));
+        y.w = x.w + at;
+        Update_Across<TILE_VECTORS, LANES>(y, n, 0);
+    }
+    Update_Rows_From<LANES>(x, n, at, length);
+}
+
+// Columns [0, n), a run of `length` rows. Where the columns share one alignment the rows before
+// the first vector boundary are done in narrower vectors and the rest in whole vectors from
+// there; elsewhere the factors are copied to stretches on the boundary. Every element gets the same
+// operations whichever rows it is grouped with.
+template <int LANES>
+void Update_Columns(const Column_Update& x, Index n, Index length) {
+    if (n <= 0 || length <= 0) return;
+    if (LANES == 1 || Columns_Share_Alignment<LANES>(x)) {
+        Update_Rows_From<LANES>(x, n, Update_First_Rows<1, LANES>(x, n, 0, length), length);
+    } else if (n >= COPY_FACTORS_FROM) {
+        Update_Columns_Copying_Factors<LANES>(x, n, length);
+    } else {
+        Update_Rows_From<LANES>(x, n, 0, length);
+    }
 }
 
 // ---- The panel's pivot rows in the columns being updated ----
@@ -183,9 +288,6 @@ void Finish_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Ind
 
 // ---- The panel's steps applied to a block of columns ----
 
-// The most steps one panel takes.
-constexpr Index PANEL_LIMIT = 64;
-
 // Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in the panel F) applied to
 // columns [c0, c1) of T, every element getting them in order: a chunk of columns at a time, its
 // pivot rows' elements gathered into the rows of a small block (contiguous along the chunk,
@@ -196,7 +298,9 @@ __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N
                                            Index count, Index c0, Index c1) {
     if (count <= 0 || c1 <= c0) return;
     constexpr Index CHUNK = 8 * LANES;
-    double a[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK}];
+    // On a vector boundary, as the pivot rows are read and written in whole vectors.
+    double storage[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK} + std::size_t{LANES}];
+    double* const a = storage + To_Vector_Boundary<LANES>(storage);
     const Index below = i0 + count;
     for (Index c = c0; c < c1; c += CHUNK) {
         const Index width = Min_Of(CHUNK, c1 - c);
