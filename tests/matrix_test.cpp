@@ -135,12 +135,20 @@ Reduced In_Rows(const Doubles& a, int N, int L, const std::function<void(double*
 }
 
 // The system laid out column-major with column stride S ≥ N + 1, the cells of rows N … S − 1
-// FILLER, reduced by `eliminate`.
-Reduced In_Columns(const Doubles& a, int N, int S, const std::function<void(double*)>& eliminate) {
-    Doubles M(S * (N + 1), From_Bits(FILLER));
+// FILLER, reduced by `eliminate`. The array starts where the allocator leaves it, or, with an
+// `offset` of 0 or more, that many doubles past a 64-byte boundary.
+Reduced In_Columns(const Doubles& a, int N, int S, const std::function<void(double*)>& eliminate,
+                   int offset = -1) {
+    const int cells = S * (N + 1);
+    Doubles storage(cells + (offset < 0 ? 0 : 8 + offset), From_Bits(FILLER));
+    double* M = storage.data();
+    if (offset >= 0) {
+        const auto address = reinterpret_cast<std::uintptr_t>(M);
+        M += (64 - address % 64) % 64 / sizeof(double) + static_cast<std::size_t>(offset);
+    }
     for (int r = 0; r < N; ++r)
         for (int j = 0; j <= N; ++j) M[r + j * S] = a[r * (N + 1) + j];
-    eliminate(M.data());
+    eliminate(M);
     Reduced out{Doubles(N * (N + 1)), true};
     for (int j = 0; j <= N; ++j)
         for (int r = 0; r < S; ++r) {
@@ -149,6 +157,8 @@ Reduced In_Columns(const Doubles& a, int N, int S, const std::function<void(doub
             else if (Bits_Of(M[r + j * S]) != FILLER)
                 out.others_intact = false;
         }
+    for (const double* x = storage.data(); x < storage.data() + storage.size(); ++x)
+        if ((x < M || x >= M + cells) && Bits_Of(*x) != FILLER) out.others_intact = false;
     return out;
 }
 
@@ -450,6 +460,71 @@ TEST(Elimination, LargeSystemsMatchThePlainElimination) {
     for (int N : {300, 517, 1200})
         ASSERT_TRUE(Every_Path_Matches(Packed(ck_test::Random_System(N, rng)), N, false))
             << "N = " << N;
+}
+
+namespace {
+
+// The caller's-array kernel of every unit with the array 0 … 7 doubles past a 64-byte boundary
+// (as a C allocator may leave it), against the plain elimination bit for bit.
+testing::AssertionResult Every_Offset_Matches(const Doubles& a, int N) {
+    Doubles expected = a;
+    ck_test::Reference_Elimination(expected.data(), N, N + 1);
+    for (Vector_Unit unit : ALL_UNITS) {
+        if (!cellkits::elimination::Vector_Unit_Available(unit)) continue;
+        for (int offset = 0; offset < 8; ++offset) {
+            const Reduced got = In_Columns(
+                a, N, N + 1,
+                [unit, N](double* M) {
+                    cellkits::elimination::Eliminate_Columns(unit, M, N, N + 1);
+                },
+                offset);
+            const std::string name = std::string(Unit_Name(unit)) + ", " +
+                                     std::to_string(8 * offset) + " bytes past a boundary";
+            if (!got.others_intact)
+                return testing::AssertionFailure() << name << ": wrote outside the system";
+            for (int k = 0; k < N * (N + 1); ++k)
+                if (Value_Bits(got.values[k]) != Value_Bits(expected[k]))
+                    return testing::AssertionFailure()
+                           << name << ": (" << k / (N + 1) << ", " << k % (N + 1) << ") is "
+                           << got.values[k] << ", the plain elimination gives " << expected[k];
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The caller's array at every distance from a vector boundary: where the column stride is a
+// multiple of the vector width (99, 103, 199 equations) the runs of rows start on the boundary
+// after a few rows in narrower vectors; elsewhere the factors are copied to an aligned stretch.
+// Dense, sparse (exchanges, singular systems) and sprinkled systems; and one infinity, NaN or
+// overflowing value in a finite system at rows that fall before the first boundary or after
+// the last whole vector of a run (the first and last rows, and those just below a panel's pivot
+// rows), so that a non-finite factor reaches those rows.
+TEST(Elimination, TheCallersArrayOffAVectorBoundaryMatchesThePlainElimination) {
+    std::mt19937_64 rng(2024);
+    for (int N : {7, 33, 99, 100, 101, 102, 103, 150, 199})
+        for (int flavour = 0; flavour < 3; ++flavour)
+            ASSERT_TRUE(Every_Offset_Matches(Packed(ck_test::Varied_System(N, flavour, rng)), N))
+                << "N = " << N << ", flavour " << flavour;
+    struct Placed {
+        int N;
+        std::vector<int> rows;
+        std::vector<int> columns;
+    };
+    const Placed places[] = {{99, {0, 1, 2, 3, 6, 16, 17, 33, 34, 96, 97, 98}, {1, 5, 17, 40, 99}},
+                             {101, {0, 2, 3, 33, 99, 100}, {2, 20, 60}}};
+    for (const Placed& place : places) {
+        const Doubles base = Packed(ck_test::Random_System(place.N, rng));
+        for (int r : place.rows)
+            for (int c : place.columns)
+                for (double v : {INF, QUIET_NAN, 1e300}) {
+                    Doubles a = base;
+                    a[r * (place.N + 1) + c] = v;
+                    ASSERT_TRUE(Every_Offset_Matches(a, place.N))
+                        << "N = " << place.N << ", " << v << " at (" << r << ", " << c << ")";
+                }
+    }
 }
 
 TEST(Elimination, NoEquationsChangeNothing) {
