@@ -35,6 +35,10 @@
 #include "elimination_steps.h"
 #include "vector_lanes.h"
 
+#ifdef __AVX__
+#  include <immintrin.h>
+#endif
+
 namespace cellkits {
 namespace elimination {
 namespace {
@@ -223,6 +227,212 @@ void Update_Columns(const Column_Update& x, Index n, Index length) {
     }
 }
 
+// The same update seen from row r of the run on.
+inline Column_Update Rows_From(const Column_Update& x, Index r) {
+    Column_Update y = x;
+    y.w += r;
+    y.f += r;
+    return y;
+}
+
+// ---- The rows at the ends of the runs, in whole vectors of four ----
+//
+// Where the columns share one alignment, each run of rows goes in whole vectors from its first
+// boundary, and fewer than four rows are left at each of its ends. Each of those pieces lies
+// in one vector on the boundary (the rows before the run's first boundary in the high lanes of
+// the vector before it, the rows after its last whole vector in the low lanes of the next);
+// pieces whose lanes do not overlap are loaded into one vector together, each with a masked
+// load that reads its own lanes alone, and stored back by masked stores that write those lanes
+// alone. Nothing outside the pieces' rows is read or written, so a vector may reach past either
+// end of a column or of the array. Lanes no piece fills hold zeros, whose results are never
+// stored.
+
+#ifdef __AVX__
+constexpr bool MASKED_FOUR = true;
+
+using Four = Lanes<4>::Vector;
+using Four_Bits = long long __attribute__((vector_size(32)));
+
+// A lane mask as the masked loads and stores take it: all ones in the lanes given, held as
+// plain integers, so that nothing on the stack needs a 32-byte boundary (the Windows ABIs do not
+// keep the stack on one).
+struct Lane_Mask {
+    long long lane[4];
+};
+
+inline Lane_Mask Lane_Mask_Of(unsigned lanes) {
+    Lane_Mask m{};
+    for (unsigned l = 0; l < 4; ++l) m.lane[l] = (lanes >> l) & 1u ? -1 : 0;
+    return m;
+}
+
+inline __attribute__((always_inline)) __m256i Mask_Bits(const Lane_Mask& m) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.lane));
+}
+
+inline __attribute__((always_inline)) Four Masked_Load(const double* p, const Lane_Mask& m) {
+    return Four(_mm256_maskload_pd(p, Mask_Bits(m)));
+}
+
+inline __attribute__((always_inline)) void Masked_Store(double* p, const Lane_Mask& m, Four v) {
+    _mm256_maskstore_pd(p, Mask_Bits(m), __m256d(v));
+}
+
+// The lanes of a and b together, where each lane is zero bits in one of them.
+inline __attribute__((always_inline)) Four Either(Four a, Four b) {
+    return Four(Four_Bits(a) | Four_Bits(b));
+}
+
+// Up to four vectors of end rows, each made of pieces: a piece is the rows `row` … `row` + 3
+// (row on a boundary, possibly before row 0 or past the run) in the lanes `lanes`.
+struct End_Vectors {
+    struct Piece {
+        Index row;
+        Lane_Mask mask;
+    };
+    struct Vector {
+        Piece piece[4];
+        int pieces = 0;
+        unsigned lanes = 0;
+    };
+    Vector vector[4];
+    int count = 0;
+
+    // Rows [from, to) of the vector on the boundary at `row`: into the first vector whose lanes
+    // they do not overlap.
+    void Add(Index row, Index from, Index to) {
+        if (to <= from) return;
+        unsigned lanes = 0;
+        for (Index r = from; r < to; ++r) lanes |= 1u << (r - row);
+        int k = 0;
+        while (vector[k].lanes & lanes) ++k;
+        if (k == count) ++count;
+        Vector& v = vector[k];
+        v.piece[v.pieces++] = Piece{row, Lane_Mask_Of(lanes)};
+        v.lanes |= lanes;
+    }
+};
+
+// The end vectors of columns c … c + COLUMNS − 1, VECS of them, with their factors at
+// factors[(q·VECS + v)·4] for step q: as Update_Tile.
+template <int COLUMNS, int VECS>
+inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& x,
+                                                           const End_Vectors& ends,
+                                                           const double* factors, Index c) {
+    using Ops = Lanes<4>;
+    double* const w = x.w + c * x.w_column;
+    const double* const a = x.a + c * x.a_column;
+    const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
+    Four acc[std::size_t{COLUMNS}][std::size_t{VECS}];
+#  pragma GCC unroll 8
+    for (int u = 0; u < COLUMNS; ++u)
+#  pragma GCC unroll 4
+        for (int v = 0; v < VECS; ++v) {
+            const End_Vectors::Vector& e = ends.vector[v];
+            acc[u][v] = Ops::Splat(0.0);
+            for (int p = 0; p < e.pieces; ++p)
+                acc[u][v] = Either(acc[u][v],
+                                   Masked_Load(w + u * w_column + e.piece[p].row, e.piece[p].mask));
+        }
+    for (Index q = 0; q < x.count; ++q) {
+        Four factor[std::size_t{VECS}];
+#  pragma GCC unroll 4
+        for (int v = 0; v < VECS; ++v) factor[v] = Ops::Load(factors + (q * VECS + v) * 4);
+#  pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) {
+            const Four pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
+#  pragma GCC unroll 4
+            for (int v = 0; v < VECS; ++v) acc[u][v] = acc[u][v] - factor[v] * pivot_element;
+        }
+    }
+#  pragma GCC unroll 8
+    for (int u = 0; u < COLUMNS; ++u)
+#  pragma GCC unroll 4
+        for (int v = 0; v < VECS; ++v) {
+            const End_Vectors::Vector& e = ends.vector[v];
+            for (int p = 0; p < e.pieces; ++p)
+                Masked_Store(w + u * w_column + e.piece[p].row, e.piece[p].mask, acc[u][v]);
+        }
+}
+
+template <int COLUMNS, int VECS>
+void Update_End_Columns_By(const Column_Update& x, const End_Vectors& ends, const double* factors,
+                           Index from, Index n) {
+    Index c = from;
+    for (; c + COLUMNS <= n; c += COLUMNS) Update_End_Tile<COLUMNS, VECS>(x, ends, factors, c);
+    if constexpr (COLUMNS > 1) Update_End_Columns_By<COLUMNS / 2, VECS>(x, ends, factors, c, n);
+}
+
+// Columns [0, n) of the end vectors, VECS of them: their factors of every step gathered first
+// into whole vectors on a boundary, which every column's tile then loads.
+template <int VECS>
+__attribute__((noinline)) void Update_End_Vectors(const Column_Update& x, const End_Vectors& ends,
+                                                  Index n) {
+    constexpr int MOST = TILE_COLUMNS * TILE_VECTORS / VECS;
+    constexpr int COLUMNS = MOST > 1 ? MOST : 1;
+    double storage[std::size_t{PANEL_LIMIT} * std::size_t{4 * VECS} + 4];
+    double* const factors = storage + To_Vector_Boundary<4>(storage);
+    for (Index q = 0; q < x.count; ++q)
+        for (int v = 0; v < VECS; ++v) {
+            const End_Vectors::Vector& e = ends.vector[v];
+            Four f = Lanes<4>::Splat(0.0);
+            for (int p = 0; p < e.pieces; ++p)
+                f = Either(f, Masked_Load(x.f + q * x.f_step + e.piece[p].row, e.piece[p].mask));
+            Lanes<4>::Store(factors + (q * VECS + v) * 4, f);
+        }
+    Update_End_Columns_By<COLUMNS, VECS>(x, ends, factors, 0, n);
+}
+
+// Rows [from, to) of columns [0, n) (x seen from row 0) in whole vectors of four from the first
+// boundary, the pieces left at the ends added to `ends`.
+inline void Update_Whole_Fours(const Column_Update& x, Index n, Index from, Index to,
+                               End_Vectors& ends) {
+    if (to <= from) return;
+    const Index lead = To_Vector_Boundary<4>(x.w + from);
+    const Index start = from + Min_Of(lead, to - from);
+    const Index end = start + (to - start) / 4 * 4;
+    ends.Add(from + lead - 4, from, start);
+    if (end > start) Update_Rows_From<4>(Rows_From(x, start), n, 0, end - start);
+    ends.Add(end, end, to);
+}
+
+// The other rows of columns [0, n), rows [0, i0) and [below, N) (x seen from row 0), where the
+// columns share one alignment.
+inline void Update_Other_Rows_In_Fours(const Column_Update& x, Index n, Index i0, Index below,
+                                       Index N) {
+    End_Vectors ends;
+    Update_Whole_Fours(x, n, 0, i0, ends);
+    Update_Whole_Fours(x, n, below, N, ends);
+    switch (ends.count) {
+        case 1:
+            return Update_End_Vectors<1>(x, ends, n);
+        case 2:
+            return Update_End_Vectors<2>(x, ends, n);
+        case 3:
+            return Update_End_Vectors<3>(x, ends, n);
+        case 4:
+            return Update_End_Vectors<4>(x, ends, n);
+        default:
+            return;
+    }
+}
+#else
+constexpr bool MASKED_FOUR = false;
+inline void Update_Other_Rows_In_Fours(const Column_Update&, Index, Index, Index, Index) {}
+#endif
+
+// The other rows of columns [0, n) of a block (x seen from row 0): rows [0, i0) above the pivot
+// rows and [below, N) below them.
+template <int LANES>
+void Update_Other_Rows(const Column_Update& x, Index n, Index i0, Index below, Index N) {
+    if (n <= 0) return;
+    if constexpr (LANES == 4 && MASKED_FOUR)
+        if (Columns_Share_Alignment<LANES>(x))
+            return Update_Other_Rows_In_Fours(x, n, i0, below, N);
+    Update_Columns<LANES>(x, n, i0);
+    if (below < N) Update_Columns<LANES>(Rows_From(x, below), n, N - below);
+}
+
 // ---- The panel's pivot rows in the columns being updated ----
 //
 // Their elements are held in rows a + q·a_step (q < count), `length` long. F holds the panel:
@@ -308,13 +518,8 @@ __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N
             for (Index q = 0; q < count; ++q) a[q * CHUNK + k] = T(i0 + q, c + k);
         Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         // The other rows: those above the pivot rows, then those below.
-        Column_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
-        Update_Columns<LANES>(x, width, i0);
-        if (below < N) {
-            x.w = &T(below, c);
-            x.f = &F(below, 0);
-            Update_Columns<LANES>(x, width, N - below);
-        }
+        const Column_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
+        Update_Other_Rows<LANES>(x, width, i0, below, N);
         Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         for (Index k = 0; k < width; ++k)
             for (Index q = 0; q < count; ++q) T(i0 + q, c + k) = a[q * CHUNK + k];

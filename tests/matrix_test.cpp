@@ -500,7 +500,7 @@ testing::AssertionResult Every_Offset_Matches(const Doubles& a, int N) {
 // Dense, sparse (exchanges, singular systems) and sprinkled systems; and one infinity, NaN or
 // overflowing value in a finite system at rows that fall before the first boundary or after
 // the last whole vector of a run (the first and last rows, and those just below a panel's pivot
-// rows), so that a non-finite factor reaches those rows.
+// rows), so that a non-finite factor reaches those rows; and a −0.0 in each of those rows.
 TEST(Elimination, TheCallersArrayOffAVectorBoundaryMatchesThePlainElimination) {
     std::mt19937_64 rng(2024);
     for (int N : {7, 33, 99, 100, 101, 102, 103, 150, 199})
@@ -524,6 +524,20 @@ TEST(Elimination, TheCallersArrayOffAVectorBoundaryMatchesThePlainElimination) {
                     ASSERT_TRUE(Every_Offset_Matches(a, place.N))
                         << "N = " << place.N << ", " << v << " at (" << r << ", " << c << ")";
                 }
+    }
+    // A diagonal system whose right-hand sides are 1 but one, −0.0: every factor is +0.0 and
+    // every pivot row's right-hand side positive, so that row's −0.0 survives every step (each
+    // subtracts +0.0) and comes out as the solution, unless whatever carries the row loses its
+    // sign on the way. The row in turn at each end of the runs (0 to 3, around the first
+    // panels' pivot rows, and at the end).
+    const int N = 99;
+    for (int r : {0, 1, 2, 3, 13, 14, 15, 16, 17, 18, 19, 30, 31, 33, 95, 96, 97, 98}) {
+        Doubles diagonal(N * (N + 1), 0.0);
+        for (int k = 0; k < N; ++k) {
+            diagonal[k * (N + 1) + k] = 2.0;
+            diagonal[k * (N + 1) + N] = k == r ? -0.0 : 1.0;
+        }
+        ASSERT_TRUE(Every_Offset_Matches(diagonal, N)) << "-0.0 on the right in row " << r;
     }
 }
 
