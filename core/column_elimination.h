@@ -555,23 +555,49 @@ struct Panel_Steps {
 // over whole columns.
 
 // Rows [from, to) of two columns get one step: each element loses the row's factor times its
-// column's pivot-row element x0 or x1. Two columns a pass, so that each factor is loaded once.
+// column's pivot-row element x0 or x1. Two columns a pass, so that each factor is loaded once;
+// whole vectors from the first vector boundary of the first column (of both, where the columns
+// share one alignment), single rows before it and after the last whole vector.
+template <int LANES>
 inline void Step_Rows(double* __restrict first, double x0, double* __restrict second, double x1,
                       const double* __restrict factor, Index from, Index to) {
-    for (Index r = from; r < to; ++r) {
+    using Ops = Lanes<LANES>;
+    Index r = from;
+    for (const Index lead = Min_Of(from + To_Vector_Boundary<LANES>(first + from), to); r < lead;
+         ++r) {
+        first[r] = first[r] - factor[r] * x0;
+        second[r] = second[r] - factor[r] * x1;
+    }
+    const auto v0 = Ops::Splat(x0), v1 = Ops::Splat(x1);
+    for (; r + LANES <= to; r += LANES) {
+        const auto f = Ops::Load(factor + r);
+        Ops::Store(first + r, Ops::Load(first + r) - f * v0);
+        Ops::Store(second + r, Ops::Load(second + r) - f * v1);
+    }
+    for (; r < to; ++r) {
         first[r] = first[r] - factor[r] * x0;
         second[r] = second[r] - factor[r] * x1;
     }
 }
 
+template <int LANES>
 inline void Step_Rows(double* __restrict column, double x, const double* __restrict factor,
                       Index from, Index to) {
-    for (Index r = from; r < to; ++r) column[r] = column[r] - factor[r] * x;
+    using Ops = Lanes<LANES>;
+    Index r = from;
+    for (const Index lead = Min_Of(from + To_Vector_Boundary<LANES>(column + from), to); r < lead;
+         ++r)
+        column[r] = column[r] - factor[r] * x;
+    const auto v = Ops::Splat(x);
+    for (; r + LANES <= to; r += LANES)
+        Ops::Store(column + r, Ops::Load(column + r) - Ops::Load(factor + r) * v);
+    for (; r < to; ++r) column[r] = column[r] - factor[r] * x;
 }
 
 // Step q (pivot row p) on the columns [first, last) of the column-major panel F: the pivot row's
 // element divided by the pivot, then every other row's element less the row's factor F(r, q)
 // times it.
+template <int LANES>
 inline void Take_Step(const View& F, Index N, Index p, Index q, Index first, Index last) {
     const double piv = F(p, q);
     for (Index c = first; c < last; ++c) F(p, c) = F(p, c) / piv;
@@ -580,13 +606,13 @@ inline void Take_Step(const View& F, Index N, Index p, Index q, Index first, Ind
     for (; c + 1 < last; c += 2) {
         double* const a = &F(0, c);
         double* const b = &F(0, c + 1);
-        Step_Rows(a, a[p], b, b[p], factor, 0, p);
-        Step_Rows(a, a[p], b, b[p], factor, p + 1, N);
+        Step_Rows<LANES>(a, a[p], b, b[p], factor, 0, p);
+        Step_Rows<LANES>(a, a[p], b, b[p], factor, p + 1, N);
     }
     if (c < last) {
         double* const a = &F(0, c);
-        Step_Rows(a, a[p], factor, 0, p);
-        Step_Rows(a, a[p], factor, p + 1, N);
+        Step_Rows<LANES>(a, a[p], factor, 0, p);
+        Step_Rows<LANES>(a, a[p], factor, p + 1, N);
     }
 }
 
@@ -634,7 +660,7 @@ Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index 
                 }
                 Exchange_Rows(W, p, k, N + 1);
             }
-            Take_Step(F, N, p, q, q + 1, e);
+            Take_Step<LANES>(F, N, p, q, q + 1, e);
         }
         Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, e - s, e, width);
     }
