@@ -48,6 +48,11 @@ namespace {
 // The most steps one panel takes.
 constexpr Index PANEL_LIMIT = 64;
 
+// The size of a system, in elements, from which its columns are fetched ahead (Column_Update):
+// 1 MB, twice a core's second-level cache on the processors measured. Below it the requests only
+// cost time.
+constexpr Index PREFETCH_FROM = 128 * 1024;
+
 // Columns and vectors of rows updated together: their partial results fill the registers (16
 // vector registers on x86-64, 8 on 32-bit x86) with room for the operands.
 constexpr int TILE_COLUMNS = 2;
@@ -56,7 +61,9 @@ constexpr int TILE_VECTORS = sizeof(void*) == 8 ? 4 : 2;
 // The update of a run of rows in a few columns by the panel's steps q = 0 … count − 1: column c
 // of the block has its rows at w + c·w_column; each element gets w = w − f(q)·a(c, q) for each q
 // in order, with the rows' factors f(q) at f + q·f_step (a column of the panel, contiguous down
-// the rows) and pivot row q's element a(c, q) at a[c·a_column + q·a_step].
+// the rows) and pivot row q's element a(c, q) at a[c·a_column + q·a_step]. `ahead`: the
+// columns lie too far apart for the caches to hold them, and each tile asks for the next one's
+// cache lines (and each stretch of rows for the next one's factors) before it starts.
 struct Column_Update {
     double* w;
     Index w_column;
@@ -66,6 +73,7 @@ struct Column_Update {
     const double* f;
     Index f_step;
     Index count;
+    bool ahead;
 };
 
 // Columns c … c + COLUMNS − 1, rows at … at + VECS·LANES − 1 of the run: the partial results held
@@ -101,12 +109,25 @@ inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, I
         for (int k = 0; k < VECS; ++k) Ops::Store(w + u * w_column + k * LANES, acc[u][k]);
 }
 
+// Asks for the cache lines of rows p … p + rows − 1 of a column ahead of their use: a tile's
+// columns lie a column stride apart, a pattern the processor does not foresee once the columns
+// outgrow its caches.
+inline __attribute__((always_inline)) void Prefetch_Rows(const double* p, Index rows) {
+    for (Index r = 0; r < rows; r += 8) __builtin_prefetch(p + r);
+    __builtin_prefetch(p + rows - 1);
+}
+
 // Columns [from, n), rows at … at + VECS·LANES − 1 of the run, COLUMNS columns at a time, then
 // the columns left over in tiles of half as many, a quarter …
 template <int COLUMNS, int VECS, int LANES>
 inline void Update_Columns_By(const Column_Update& x, Index from, Index n, Index at) {
     Index c = from;
-    for (; c + COLUMNS <= n; c += COLUMNS) Update_Tile<COLUMNS, VECS, LANES>(x, c, at);
+    for (; c + COLUMNS <= n; c += COLUMNS) {
+        if (x.ahead && c + 2 * COLUMNS <= n)
+            for (int u = 0; u < COLUMNS; ++u)
+                Prefetch_Rows(x.w + (c + COLUMNS + u) * x.w_column + at, VECS * LANES);
+        Update_Tile<COLUMNS, VECS, LANES>(x, c, at);
+    }
     if constexpr (COLUMNS > 1) Update_Columns_By<COLUMNS / 2, VECS, LANES>(x, c, n, at);
 }
 
@@ -205,6 +226,9 @@ void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index lengt
             for (int k = 0; k < TILE_VECTORS; ++k)
                 Ops::Store(stretch + q * STRETCH + k * LANES,
                            Ops::Load(x.f + q * x.f_step + at + k * LANES));
+        if (x.ahead && at + 2 * STRETCH <= length)
+            for (Index q = 0; q < x.count; ++q)
+                Prefetch_Rows(x.f + q * x.f_step + at + STRETCH, STRETCH);
         y.w = x.w + at;
         Update_Across<TILE_VECTORS, LANES>(y, n, 0);
     }
@@ -512,13 +536,15 @@ __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N
     double storage[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK} + std::size_t{LANES}];
     double* const a = storage + To_Vector_Boundary<LANES>(storage);
     const Index below = i0 + count;
+    const bool ahead = N * T.column_step >= PREFETCH_FROM;
     for (Index c = c0; c < c1; c += CHUNK) {
         const Index width = Min_Of(CHUNK, c1 - c);
         for (Index k = 0; k < width; ++k)
             for (Index q = 0; q < count; ++q) a[q * CHUNK + k] = T(i0 + q, c + k);
         Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         // The other rows: those above the pivot rows, then those below.
-        const Column_Update x{&T(0, c), T.column_step, a, 1, CHUNK, &F(0, 0), F.column_step, count};
+        const Column_Update x{&T(0, c), T.column_step, a,     1,    CHUNK,
+                              &F(0, 0), F.column_step, count, ahead};
         Update_Other_Rows<LANES>(x, width, i0, below, N);
         Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         for (Index k = 0; k < width; ++k)
