@@ -25,6 +25,12 @@
 // - Blocks. The update of the other rows is done a few columns by a few vectors of rows at a
 //   time, the partial results held in registers across all of the panel's steps, the factor
 //   columns and the pivot rows' elements read from memory once per block.
+// - Vector boundaries. The caller's array may start anywhere, and its columns share one
+//   alignment only when the column stride is a multiple of the vector width. Where they do,
+//   each run of rows goes in whole vectors from its first boundary, the few rows at its ends in
+//   vectors of their own; where they do not, the factors of each stretch of rows are copied to
+//   a small block on a boundary. Either way no load the tiles repeat for every step straddles
+//   a boundary, and no element's operations change.
 
 #ifndef CELLKITS_CORE_COLUMN_ELIMINATION_H
 #define CELLKITS_CORE_COLUMN_ELIMINATION_H
@@ -235,10 +241,10 @@ void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index lengt
     Update_Rows_From<LANES>(x, n, at, length);
 }
 
-// Columns [0, n), a run of `length` rows. Where the columns share one alignment the rows before
-// the first vector boundary are done in narrower vectors and the rest in whole vectors from
-// there; elsewhere the factors are copied to stretches on the boundary. Every element gets the same
-// operations whichever rows it is grouped with.
+// Columns [0, n), a run of `length` rows. Where the columns share one alignment the rows
+// before the first vector boundary are done in narrower vectors and the rest in whole vectors
+// from there; elsewhere the factors are copied to stretches on the boundary. Every element gets
+// the same operations whichever rows it is grouped with.
 template <int LANES>
 void Update_Columns(const Column_Update& x, Index n, Index length) {
     if (n <= 0 || length <= 0) return;
@@ -307,8 +313,8 @@ inline __attribute__((always_inline)) Four Either(Four a, Four b) {
     return Four(Four_Bits(a) | Four_Bits(b));
 }
 
-// Up to four vectors of end rows, each made of pieces: a piece is the rows `row` … `row` + 3
-// (row on a boundary, possibly before row 0 or past the run) in the lanes `lanes`.
+// Up to four vectors of end rows, each made of pieces: a piece is those of the rows `row` …
+// `row` + 3 (row on a boundary, possibly before row 0 or past the run) in the lanes of its mask.
 struct End_Vectors {
     struct Piece {
         Index row;
