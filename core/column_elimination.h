@@ -272,10 +272,9 @@ inline Column_Update Rows_From(const Column_Update& x, Index r) {
 // in one vector on the boundary (the rows before the run's first boundary in the high lanes of
 // the vector before it, the rows after its last whole vector in the low lanes of the next);
 // pieces whose lanes do not overlap are loaded into one vector together, each with a masked
-// load that reads its own lanes alone, and stored back by masked stores that write those lanes
-// alone. Nothing outside the pieces' rows is read or written, so a vector may reach past either
-// end of a column or of the array. Lanes no piece fills hold zeros, whose results are never
-// stored.
+// load that reads its own lanes alone, and stored back by stores that write those lanes alone.
+// Nothing outside the pieces' rows is read or written, so a vector may reach past either end of a
+// column or of the array. Lanes no piece fills hold zeros, whose results are never stored.
 
 #ifdef __AVX__
 constexpr bool MASKED_FOUR = true;
@@ -304,8 +303,23 @@ inline __attribute__((always_inline)) Four Masked_Load(const double* p, const La
     return Four(_mm256_maskload_pd(p, Mask_Bits(m)));
 }
 
-inline __attribute__((always_inline)) void Masked_Store(double* p, const Lane_Mask& m, Four v) {
-    _mm256_maskstore_pd(p, Mask_Bits(m), __m256d(v));
+// The lanes given of v to p … p + 3, each half of the vector by one store of both its lanes or
+// of the one given (a masked store takes many times as long on some processors).
+inline __attribute__((always_inline)) void Store_Lanes(double* p, unsigned lanes, Four v) {
+    const __m128d low = _mm256_castpd256_pd128(__m256d(v));
+    const __m128d high = _mm256_extractf128_pd(__m256d(v), 1);
+    if ((lanes & 3u) == 3u)
+        _mm_storeu_pd(p, low);
+    else if (lanes & 1u)
+        _mm_store_sd(p, low);
+    else if (lanes & 2u)
+        _mm_storeh_pd(p + 1, low);
+    if ((lanes & 12u) == 12u)
+        _mm_storeu_pd(p + 2, high);
+    else if (lanes & 4u)
+        _mm_store_sd(p + 2, high);
+    else if (lanes & 8u)
+        _mm_storeh_pd(p + 3, high);
 }
 
 // The lanes of a and b together, where each lane is zero bits in one of them.
@@ -319,6 +333,7 @@ struct End_Vectors {
     struct Piece {
         Index row;
         Lane_Mask mask;
+        unsigned lanes;
     };
     struct Vector {
         Piece piece[4];
@@ -338,7 +353,7 @@ struct End_Vectors {
         while (vector[k].lanes & lanes) ++k;
         if (k == count) ++count;
         Vector& v = vector[k];
-        v.piece[v.pieces++] = Piece{row, Lane_Mask_Of(lanes)};
+        v.piece[v.pieces++] = Piece{row, Lane_Mask_Of(lanes), lanes};
         v.lanes |= lanes;
     }
 };
@@ -381,7 +396,7 @@ inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& 
         for (int v = 0; v < VECS; ++v) {
             const End_Vectors::Vector& e = ends.vector[v];
             for (int p = 0; p < e.pieces; ++p)
-                Masked_Store(w + u * w_column + e.piece[p].row, e.piece[p].mask, acc[u][v]);
+                Store_Lanes(w + u * w_column + e.piece[p].row, e.piece[p].lanes, acc[u][v]);
         }
 }
 
