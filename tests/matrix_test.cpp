@@ -454,10 +454,12 @@ TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
     }
 }
 
-// A few systems far beyond the work matrix, where the column-major panels are widest.
+// A few systems far beyond the work matrix, where the column-major panels are widest, and whose
+// columns are fetched ahead; 403 equations with a column stride that is a multiple of four, so
+// that the ends of the runs go in vectors of their own through panels of 64 steps.
 TEST(Elimination, LargeSystemsMatchThePlainElimination) {
     std::mt19937_64 rng(5);
-    for (int N : {300, 517, 1200})
+    for (int N : {300, 517, 1200, 403})
         ASSERT_TRUE(Every_Path_Matches(Packed(ck_test::Random_System(N, rng)), N, false))
             << "N = " << N;
 }
