@@ -16,6 +16,11 @@
 //   finally the pivot rows receive the panel's later steps from each other. A pivot that needs
 //   a row exchange ends the panel before it: the search reads rows that must first have had the
 //   earlier steps.
+// - Blocks of rows. The other rows go through the panel in blocks of up to eight consecutive
+//   rows, all the panel's steps in one pass, so that each row is loaded and stored once per
+//   panel. Their factors are too many for the vector registers: each is written once, repeated
+//   in every lane, to a small array, and the products read most of them from there as memory
+//   operands (two loads a cycle keep up with the arithmetic), the rest held in registers.
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), and
 //   the panel's own columns become such columns as soon as the panel is done: only the columns
@@ -58,10 +63,10 @@ inline __attribute__((always_inline)) void Row_Factors(double* const* rows,
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     Vector factor[std::size_t{STEPS}];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int s = 0; s < STEPS; ++s) {
         Vector t = Ops::Gather(rows, first + s);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
         factor[s] = t;
         Ops::Store(f + s * f_step, t);
@@ -75,19 +80,13 @@ inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index
                                                           bool* finite) {
     using Ops = Lanes<LANES>;
     auto probe = Ops::Splat(0.0);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int s = 0; s < STEPS; ++s) probe = probe + Ops::Load(f + s * f_step) * Ops::Splat(0.0);
     double lanes[std::size_t{LANES}];
     Ops::Store(lanes, probe);
 #pragma GCC unroll 16
     for (int l = 0; l < LANES; ++l) finite[l] = lanes[l] == 0.0;
 }
-
-// The rows reduced together by the other rows' update, and the steps each of its passes takes:
-// their factors and partial results fill the vector registers (16 on x86-64, 8 on 32-bit x86)
-// with room for the pivot rows' elements they share.
-constexpr int ROW_BLOCK = sizeof(void*) == 8 ? 4 : 2;
-constexpr int PASS_STEPS = sizeof(void*) == 8 ? 3 : 2;
 
 // One pass of STEPS steps over ROWS rows: each row's elements in [from, to), and its column-0
 // element when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, row r's
@@ -103,25 +102,25 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     double f[std::size_t{ROWS}][std::size_t{STEPS}];
     double* row[std::size_t{ROWS}];
     const double* pivot[std::size_t{STEPS}];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int s = 0; s < STEPS; ++s) pivot[s] = pivots[s];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r) {
         row[r] = rows[r];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int s = 0; s < STEPS; ++s) f[r][s] = f_at[s * f_step + r];
     }
     Vector factor[std::size_t{ROWS}][std::size_t{STEPS}];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r)
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int q = 0; q < STEPS; ++q) factor[r][q] = Ops::Splat(f[r][q]);
     Index j = from;
     for (; j + LANES <= to; j += LANES) {
         Vector t[std::size_t{ROWS}];
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row[r] + j);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int q = 0; q < STEPS; ++q) {
             const Vector a = Ops::Load(pivot[q] + j);
 #pragma GCC unroll 4
@@ -135,7 +134,7 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) {
             auto t = Pair::Load(row[r] + j);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[r][q]) * Pair::Load(pivot[q] + j);
             Pair::Store(row[r] + j, t);
         }
@@ -145,37 +144,120 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     for (int r = 0; r < ROWS; ++r) {
         for (Index k = j; k < to; ++k) {
             double t = row[r][k];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][k];
             row[r][k] = t;
         }
         if (zero) {
             double t = row[r][0];
-#pragma GCC unroll 8
+#pragma GCC unroll 16
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][0];
             row[r][0] = t;
         }
     }
 }
 
-// STEPS steps over ROWS rows (Apply_Pass), in passes of at most PASS steps, steps FIRST … on:
-// each element still gets the steps in order, its partial result stored between passes as the
-// rounded double it is.
-template <int LANES, int STEPS, int ROWS, int PASS = STEPS, int FIRST = 0>
-inline __attribute__((always_inline)) void Apply_Steps(double* const* rows, double* const* pivots,
-                                                       const double* f_at, Index f_step, Index from,
+// The factors of a group of rows as the blocks of rows read them: row g's factor of step q
+// repeated in every lane of the vector at fb[(g·ROW_PANEL + q)·LANES].
+template <int LANES>
+constexpr std::size_t BROADCAST_STEP = std::size_t{ROW_PANEL} * std::size_t{LANES};
+
+// The vector registers a unit has: 32 with AVX-512, else 16 on x86-64 and 8 on 32-bit x86.
+template <int LANES>
+constexpr int VECTOR_REGISTERS = LANES == 8 ? 32 : (sizeof(void*) == 8 ? 16 : 8);
+
+// How many of a block's factors stay in registers through its pass: those left over once the
+// rows' partial results, the pivot-row vector and one product have theirs.
+template <int LANES, int ROWS>
+constexpr int REGISTER_FACTORS = VECTOR_REGISTERS<LANES> - 2 - ROWS;
+
+// All STEPS steps in one pass over ROWS consecutive rows, row r at row0 + r·step, pivot row q at
+// pivot0 + q·step (the stride known when compiled unless STRIDE is 0): each row's elements in
+// [from, to), and its column-0 element when `zero`, lose f(0)·pivots[0][j], then
+// f(1)·pivots[1][j], … in order, row r's factors read from the broadcast array fb (each product
+// takes its factor straight from memory). Only the rows' partial results and one pivot-row
+// vector live in registers, so every row is loaded and stored once for the whole panel.
+template <int LANES, int STEPS, int ROWS, Index STRIDE>
+inline __attribute__((always_inline)) void Apply_Block(double* row0, const double* pivot0,
+                                                       Index step, const double* fb, Index from,
                                                        Index to, bool zero) {
-    constexpr int TAKEN = STEPS - FIRST < PASS ? STEPS - FIRST : PASS;
-    Apply_Pass<LANES, TAKEN, ROWS>(rows, pivots + FIRST, f_at + FIRST * f_step, f_step, from, to,
-                                   zero);
-    if constexpr (FIRST + TAKEN < STEPS)
-        Apply_Steps<LANES, STEPS, ROWS, PASS, FIRST + TAKEN>(rows, pivots, f_at, f_step, from, to,
-                                                             zero);
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    using Pair = Lanes<2>;
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
+    const Index stride = STRIDE != 0 ? STRIDE : step;
+    // The first HELD factors (row by row, step by step) in registers, the others read from fb.
+    constexpr int HELD =
+        REGISTER_FACTORS<LANES, ROWS> < ROWS * STEPS ? REGISTER_FACTORS<LANES, ROWS> : ROWS * STEPS;
+    Vector held[std::size_t{HELD > 0 ? HELD : 1}];
+#pragma GCC unroll 16
+    for (int h = 0; h < HELD; ++h)
+        held[h] = Ops::Load(fb + (h / STEPS) * F_ROW + (h % STEPS) * LANES);
+    const double* f = fb;
+    Index j = from;
+    for (; j + LANES <= to; j += LANES) {
+        // Opaque to the compiler: the factors are read from memory in every iteration instead
+        // of being hoisted into more registers than there are and spilled.
+        __asm__("" : "+r"(f));
+        Vector t[std::size_t{ROWS}];
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row0 + r * stride + j);
+#pragma GCC unroll 16
+        for (int q = 0; q < STEPS; ++q) {
+            const double* pq = pivot0 + q * stride + j;
+            // The pivot row's vector read after every row has had the step before: the
+            // compiler would otherwise read all the pivot rows' vectors first, keep them in
+            // registers and spill the factors instead.
+            if (q > 0)
+#pragma GCC unroll 16
+                for (int r = 0; r < ROWS; ++r) __asm__("" : "+r"(pq) : "v"(t[r]));
+            const Vector a = Ops::Load(pq);
+#pragma GCC unroll 16
+            for (int r = 0; r < ROWS; ++r) {
+                const int h = r * STEPS + q;
+                const Vector factor =
+                    h < HELD ? held[h < HELD ? h : 0] : Ops::Load(f + r * F_ROW + q * LANES);
+                t[r] = t[r] - factor * a;
+            }
+        }
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) Ops::Store(row0 + r * stride + j, t[r]);
+    }
+    if (LANES > 2 && j + 2 <= to) {
+        // Two more elements in a half-width vector.
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) {
+            auto t = Pair::Load(row0 + r * stride + j);
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q)
+                t = t -
+                    Pair::Load(fb + r * F_ROW + q * LANES) * Pair::Load(pivot0 + q * stride + j);
+            Pair::Store(row0 + r * stride + j, t);
+        }
+        j += 2;
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < ROWS; ++r) {
+        double* const row = row0 + r * stride;
+        for (Index k = j; k < to; ++k) {
+            double t = row[k];
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q)
+                t = t - fb[r * F_ROW + q * LANES] * pivot0[q * stride + k];
+            row[k] = t;
+        }
+        if (zero) {
+            double t = row[0];
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q) t = t - fb[r * F_ROW + q * LANES] * pivot0[q * stride];
+            row[0] = t;
+        }
+    }
 }
 
 // One row gets STEPS steps in one pass, the first of them at column `first`, their pivot rows
 // pivots[0 … STEPS − 1]: first its factors (Row_Factors), then its elements in [from, to), and
-// its column-0 element when `zero` (Apply_Steps). With `checked`, a non-finite factor stops it
+// its column-0 element when `zero` (Apply_Pass). With `checked`, a non-finite factor stops it
 // before anything is written: false.
 template <int LANES, int STEPS>
 inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const* pivots,
@@ -188,34 +270,16 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
         Factors_Finite<1, STEPS>(f, 1, &finite);
         if (!finite) return false;
     }
-    Apply_Steps<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
+    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
     return true;
 }
 
 // Calls body(std::integral_constant<int, STEPS>()) for STEPS = steps (1 … ROW_PANEL): the
 // kernels are compiled for each number of steps, their factors held in registers.
-template <class Body>
+template <class Body, int MOST = int{ROW_PANEL}>
 inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
-    switch (steps) {
-        case 8:
-            return body(std::integral_constant<int, 8>());
-        case 7:
-            return body(std::integral_constant<int, 7>());
-        case 6:
-            return body(std::integral_constant<int, 6>());
-        case 5:
-            return body(std::integral_constant<int, 5>());
-        case 4:
-            return body(std::integral_constant<int, 4>());
-        case 3:
-            return body(std::integral_constant<int, 3>());
-        case 2:
-            return body(std::integral_constant<int, 2>());
-        case 1:
-            return body(std::integral_constant<int, 1>());
-        default:
-            return;
-    }
+    if (steps == MOST) return body(std::integral_constant<int, MOST>());
+    if constexpr (MOST > 1) With_Steps<Body, MOST - 1>(steps, body);
 }
 
 // Each number of steps compiled on its own, out of line: one frame a call, whatever the number
@@ -242,37 +306,71 @@ bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, In
 template <int LANES>
 constexpr std::size_t FACTOR_ROWS = 2 * LANES;
 
-// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, row g's factor of step s at
-// f[s·FACTOR_ROWS + g], and whether each row's factors are all finite. Nothing is written to the
-// rows.
-template <int LANES>
-void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* f,
-                   bool* finite) {
-    constexpr Index ROWS = Index{FACTOR_ROWS<LANES>};
-    With_Steps(steps, [&](auto count) {
-        constexpr int STEPS = decltype(count)::value;
-        Row_Factors<LANES, STEPS>(rows, pivots, first, f, ROWS);
-        Row_Factors<LANES, STEPS>(rows + LANES, pivots, first, f + LANES, ROWS);
-        Factors_Finite<LANES, STEPS>(f, ROWS, finite);
-        Factors_Finite<LANES, STEPS>(f + LANES, ROWS, finite + LANES);
-    });
-}
-
 inline bool All_Finite(const bool* finite, Index n) {
     for (Index k = 0; k < n; ++k)
         if (!finite[k]) return false;
     return true;
 }
 
-// `steps` steps over one row in one pass, or over a block of ROW_BLOCK rows in passes of
-// PASS_STEPS.
-template <int LANES, int ROWS>
-void Apply_Steps(Index steps, double* const* rows, double* const* pivots, const double* f,
-                 Index f_step, Index from, Index to, bool zero) {
+// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, row g's factor of step s at
+// f[s·FACTOR_ROWS + g] and broadcast at fb (BROADCAST_STEP), and whether each row's factors are
+// all finite. Nothing is written to the rows.
+template <int LANES>
+void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* f,
+                   double* fb, bool* finite) {
+    using Ops = Lanes<LANES>;
+    constexpr Index ROWS = Index{FACTOR_ROWS<LANES>};
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        constexpr int PASS = ROWS == 1 ? STEPS : PASS_STEPS;
-        Apply_Steps<LANES, STEPS, ROWS, PASS>(rows, pivots, f, f_step, from, to, zero);
+        Row_Factors<LANES, STEPS>(rows, pivots, first, f, ROWS);
+        Row_Factors<LANES, STEPS>(rows + LANES, pivots, first, f + LANES, ROWS);
+        Factors_Finite<LANES, STEPS>(f, ROWS, finite);
+        Factors_Finite<LANES, STEPS>(f + LANES, ROWS, finite + LANES);
+#pragma GCC unroll 16
+        for (Index g = 0; g < ROWS; ++g)
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q)
+                Ops::Store(fb + g * F_ROW + q * LANES, Ops::Splat(f[q * ROWS + g]));
+    });
+}
+
+// The most rows one block of the other rows' update takes: their partial results, a pivot-row
+// vector and a product fill the vector registers (16 on x86-64, 8 on 32-bit x86).
+constexpr Index BLOCK_ROWS = sizeof(void*) == 8 ? 8 : 4;
+
+// `steps` steps over ROWS consecutive rows in one pass (Apply_Block), the rows' stride that of
+// the work matrix compiled in where it is one.
+template <int LANES, int ROWS>
+void Apply_Block(Index steps, double* row0, const double* pivot0, Index step, const double* fb,
+                 Index from, Index to, bool zero) {
+    With_Steps(steps, [&](auto count) {
+        constexpr int STEPS = decltype(count)::value;
+        if (step == WORK_DIM)
+            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, step, fb, from, to,
+                                                             zero);
+        else
+            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, step, fb, from, to, zero);
+    });
+}
+
+// How many of the n rows from a group's row g (finite[0 …] theirs) go in one block: the largest
+// of BLOCK_ROWS, 4 and 2 that fits and, while the columns left of the panel are skipped, whose
+// rows after the first all have finite factors (the first is checked on its own); else 1.
+template <int LANES>
+Index Block_Size(Index n, const bool* finite, bool in_full) {
+    constexpr Index GROUP = Index{FACTOR_ROWS<LANES>};
+    for (Index size = Min_Of(BLOCK_ROWS, GROUP); size >= 2; size /= 2)
+        if (size <= n && (in_full || All_Finite(finite + 1, size - 1))) return size;
+    return 1;
+}
+
+// `steps` steps over one row in one pass, its factors f[s·f_step] held in registers.
+template <int LANES>
+void Apply_Row(Index steps, double* row, double* const* pivots, const double* f, Index f_step,
+               Index from, Index to, bool zero) {
+    With_Steps(steps, [&](auto count) {
+        Apply_Pass<LANES, decltype(count)::value, 1>(&row, pivots, f, f_step, from, to, zero);
     });
 }
 
@@ -392,29 +490,43 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     constexpr std::size_t GROUP_SIZE = FACTOR_ROWS<LANES>;
     constexpr Index GROUP = Index{GROUP_SIZE};
     alignas(64) double factors[std::size_t{ROW_PANEL} * GROUP_SIZE];
+    alignas(64) double broadcast[GROUP_SIZE * BROADCAST_STEP<LANES>];
     bool finite[GROUP_SIZE];
     double* rows[GROUP_SIZE];
     const Index aligned_start = Aligned_Start<LANES>(w, i + count);
-    for (Index t = 0; t < others; t += GROUP) {
-        const Index n = Min_Of(GROUP, others - t);
+    // A group never spans both sides of the pivot rows: its rows are consecutive.
+    for (Index t = 0; t < others;) {
+        const Index n = Min_Of(GROUP, (t < i ? i : others) - t);
         for (Index g = 0; g < GROUP; ++g) {
             const Index u = t + Min_Of(g, n - 1);  // a short group repeats its last row
             rows[g] = &w(u < i ? u : below + u - i, 0);
         }
-        Group_Factors<LANES>(count, rows, pivots, i, factors, finite);
+        Group_Factors<LANES>(count, rows, pivots, i, factors, broadcast, finite);
         for (Index g = 0; g < n;) {
             if (!in_full && !finite[g]) go_full(0, t + g);
             const Index from = in_full ? 0 : aligned_start;
-            if (g + ROW_BLOCK <= n && (in_full || All_Finite(finite + g + 1, ROW_BLOCK - 1))) {
-                Apply_Steps<LANES, ROW_BLOCK>(count, rows + g, pivots, factors + g, GROUP, from, M,
-                                              !in_full);
-                g += ROW_BLOCK;
-            } else {
-                Apply_Steps<LANES, 1>(count, rows + g, pivots, factors + g, GROUP, from, M,
-                                      !in_full);
-                g += 1;
+            const Index size = Block_Size<LANES>(n - g, finite + g, in_full);
+            const double* const fb = broadcast + g * Index{BROADCAST_STEP<LANES>};
+            switch (size) {
+                case 8:
+                    Apply_Block<LANES, 8>(count, rows[g], pivots[0], w.row_step, fb, from, M,
+                                          !in_full);
+                    break;
+                case 4:
+                    Apply_Block<LANES, 4>(count, rows[g], pivots[0], w.row_step, fb, from, M,
+                                          !in_full);
+                    break;
+                case 2:
+                    Apply_Block<LANES, 2>(count, rows[g], pivots[0], w.row_step, fb, from, M,
+                                          !in_full);
+                    break;
+                default:
+                    Apply_Row<LANES>(count, rows[g], pivots, factors + g, GROUP, from, M, !in_full);
+                    break;
             }
+            g += size;
         }
+        t += n;
     }
     // The pivot rows, the panel's later steps from each other.
     for (Index q = 0; q + 1 < count; ++q)
