@@ -312,26 +312,45 @@ inline bool All_Finite(const bool* finite, Index n) {
     return true;
 }
 
-// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, row g's factor of step s at
-// f[s·FACTOR_ROWS + g] and broadcast at fb (BROADCAST_STEP), and whether each row's factors are
-// all finite. Nothing is written to the rows.
-template <int LANES>
-void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* f,
-                   double* fb, bool* finite) {
+// The factors of LANES rows side by side, one in each lane (Row_Factors), written straight
+// from the registers to the broadcast array: lane l's factor of step s repeated in every lane of
+// fb[(l·ROW_PANEL + s)·LANES]. finite[l]: whether lane l's factors are all finite.
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows,
+                                                             const double* const* pivots,
+                                                             Index first, double* fb,
+                                                             bool* finite) {
     using Ops = Lanes<LANES>;
-    constexpr Index ROWS = Index{FACTOR_ROWS<LANES>};
+    using Vector = typename Ops::Vector;
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
+    Vector factor[std::size_t{STEPS}];
+    Vector probe = Ops::Splat(0.0);
+#pragma GCC unroll 16
+    for (int s = 0; s < STEPS; ++s) {
+        Vector t = Ops::Gather(rows, first + s);
+#pragma GCC unroll 16
+        for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
+        factor[s] = t;
+        probe = probe + t * Ops::Splat(0.0);
+#pragma GCC unroll 16
+        for (int l = 0; l < LANES; ++l) Ops::Store(fb + l * F_ROW + s * LANES, Ops::Splat(t[l]));
+    }
+#pragma GCC unroll 16
+    for (int l = 0; l < LANES; ++l) finite[l] = probe[l] == 0.0;
+}
+
+// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, broadcast at fb (BROADCAST_STEP,
+// row g's factor of step s also at fb[(g·ROW_PANEL + s)·LANES] alone), and whether each row's
+// factors are all finite. Nothing is written to the rows.
+template <int LANES>
+void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* fb,
+                   bool* finite) {
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        Row_Factors<LANES, STEPS>(rows, pivots, first, f, ROWS);
-        Row_Factors<LANES, STEPS>(rows + LANES, pivots, first, f + LANES, ROWS);
-        Factors_Finite<LANES, STEPS>(f, ROWS, finite);
-        Factors_Finite<LANES, STEPS>(f + LANES, ROWS, finite + LANES);
-#pragma GCC unroll 16
-        for (Index g = 0; g < ROWS; ++g)
-#pragma GCC unroll 16
-            for (int q = 0; q < STEPS; ++q)
-                Ops::Store(fb + g * F_ROW + q * LANES, Ops::Splat(f[q * ROWS + g]));
+        Broadcast_Factors<LANES, STEPS>(rows, pivots, first, fb, finite);
+        Broadcast_Factors<LANES, STEPS>(rows + LANES, pivots, first, fb + LANES * F_ROW,
+                                        finite + LANES);
     });
 }
 
@@ -489,7 +508,6 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     const Index others = i + N - below;
     constexpr std::size_t GROUP_SIZE = FACTOR_ROWS<LANES>;
     constexpr Index GROUP = Index{GROUP_SIZE};
-    alignas(64) double factors[std::size_t{ROW_PANEL} * GROUP_SIZE];
     alignas(64) double broadcast[GROUP_SIZE * BROADCAST_STEP<LANES>];
     bool finite[GROUP_SIZE];
     double* rows[GROUP_SIZE];
@@ -501,7 +519,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
             const Index u = t + Min_Of(g, n - 1);  // a short group repeats its last row
             rows[g] = &w(u < i ? u : below + u - i, 0);
         }
-        Group_Factors<LANES>(count, rows, pivots, i, factors, broadcast, finite);
+        Group_Factors<LANES>(count, rows, pivots, i, broadcast, finite);
         for (Index g = 0; g < n;) {
             if (!in_full && !finite[g]) go_full(0, t + g);
             const Index from = in_full ? 0 : aligned_start;
@@ -521,7 +539,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
                                           !in_full);
                     break;
                 default:
-                    Apply_Row<LANES>(count, rows[g], pivots, factors + g, GROUP, from, M, !in_full);
+                    Apply_Row<LANES>(count, rows[g], pivots, fb, LANES, from, M, !in_full);
                     break;
             }
             g += size;
