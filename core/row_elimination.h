@@ -312,6 +312,35 @@ inline bool All_Finite(const bool* finite, Index n) {
     return true;
 }
 
+// Columns first … first + STEPS − 1 of LANES rows, lane l from rows[l]: with four lanes, four
+// columns at a time by loading each row's four and transposing them in registers (fewer loads
+// than one element at a time), the columns left over one element at a time (a vector past them
+// could reach beyond the last row).
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Gather_Columns(double* const* rows, Index first,
+                                                          typename Lanes<LANES>::Vector* column) {
+    using Ops = Lanes<LANES>;
+    int s = 0;
+    if constexpr (LANES == 4) {
+        typedef long long Mask __attribute__((vector_size(32)));
+#pragma GCC unroll 4
+        for (; s + 4 <= STEPS; s += 4) {
+            const auto v0 = Ops::Load(rows[0] + first + s), v1 = Ops::Load(rows[1] + first + s);
+            const auto v2 = Ops::Load(rows[2] + first + s), v3 = Ops::Load(rows[3] + first + s);
+            const auto t0 = __builtin_shuffle(v0, v1, Mask{0, 4, 2, 6});
+            const auto t1 = __builtin_shuffle(v0, v1, Mask{1, 5, 3, 7});
+            const auto t2 = __builtin_shuffle(v2, v3, Mask{0, 4, 2, 6});
+            const auto t3 = __builtin_shuffle(v2, v3, Mask{1, 5, 3, 7});
+            column[s] = __builtin_shuffle(t0, t2, Mask{0, 1, 4, 5});
+            column[s + 1] = __builtin_shuffle(t1, t3, Mask{0, 1, 4, 5});
+            column[s + 2] = __builtin_shuffle(t0, t2, Mask{2, 3, 6, 7});
+            column[s + 3] = __builtin_shuffle(t1, t3, Mask{2, 3, 6, 7});
+        }
+    }
+#pragma GCC unroll 16
+    for (; s < STEPS; ++s) column[s] = Ops::Gather(rows, first + s);
+}
+
 // The factors of LANES rows side by side, one in each lane (Row_Factors), written straight
 // from the registers to the broadcast array: lane l's factor of step s repeated in every lane of
 // fb[(l·ROW_PANEL + s)·LANES]. finite[l]: whether lane l's factors are all finite.
@@ -324,10 +353,12 @@ inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows
     using Vector = typename Ops::Vector;
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     Vector factor[std::size_t{STEPS}];
+    Vector column[std::size_t{STEPS}];
+    Gather_Columns<LANES, STEPS>(rows, first, column);
     Vector probe = Ops::Splat(0.0);
 #pragma GCC unroll 16
     for (int s = 0; s < STEPS; ++s) {
-        Vector t = Ops::Gather(rows, first + s);
+        Vector t = column[s];
 #pragma GCC unroll 16
         for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
         factor[s] = t;
