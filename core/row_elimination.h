@@ -179,8 +179,9 @@ constexpr int REGISTER_FACTORS = VECTOR_REGISTERS<LANES> - 2 - ROWS;
 // vector live in registers, so every row is loaded and stored once for the whole panel.
 template <int LANES, int STEPS, int ROWS, Index STRIDE>
 inline __attribute__((always_inline)) void Apply_Block(double* row0, const double* pivot0,
-                                                       Index step, const double* fb, Index from,
-                                                       Index to, bool zero) {
+                                                       Index step, const double* fb,
+                                                       const double* column0, Index from, Index to,
+                                                       bool zero) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     using Pair = Lanes<2>;
@@ -246,12 +247,7 @@ inline __attribute__((always_inline)) void Apply_Block(double* row0, const doubl
                 t = t - fb[r * F_ROW + q * LANES] * pivot0[q * stride + k];
             row[k] = t;
         }
-        if (zero) {
-            double t = row[0];
-#pragma GCC unroll 16
-            for (int q = 0; q < STEPS; ++q) t = t - fb[r * F_ROW + q * LANES] * pivot0[q * stride];
-            row[0] = t;
-        }
+        if (zero) row[0] = column0[r];
     }
 }
 
@@ -348,7 +344,7 @@ template <int LANES, int STEPS>
 inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows,
                                                              const double* const* pivots,
                                                              Index first, double* fb,
-                                                             bool* finite) {
+                                                             double* column0, bool* finite) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
@@ -368,6 +364,10 @@ inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows
     }
 #pragma GCC unroll 16
     for (int l = 0; l < LANES; ++l) finite[l] = probe[l] == 0.0;
+    Vector zero = Ops::Gather(rows, 0);
+#pragma GCC unroll 16
+    for (int s = 0; s < STEPS; ++s) zero = zero - factor[s] * Ops::Splat(pivots[s][0]);
+    Ops::Store(column0, zero);
 }
 
 // The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, broadcast at fb (BROADCAST_STEP,
@@ -375,13 +375,13 @@ inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows
 // factors are all finite. Nothing is written to the rows.
 template <int LANES>
 void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* fb,
-                   bool* finite) {
+                   double* column0, bool* finite) {
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        Broadcast_Factors<LANES, STEPS>(rows, pivots, first, fb, finite);
+        Broadcast_Factors<LANES, STEPS>(rows, pivots, first, fb, column0, finite);
         Broadcast_Factors<LANES, STEPS>(rows + LANES, pivots, first, fb + LANES * F_ROW,
-                                        finite + LANES);
+                                        column0 + LANES, finite + LANES);
     });
 }
 
@@ -393,14 +393,14 @@ constexpr Index BLOCK_ROWS = sizeof(void*) == 8 ? 8 : 4;
 // the work matrix compiled in where it is one.
 template <int LANES, int ROWS>
 void Apply_Block(Index steps, double* row0, const double* pivot0, Index step, const double* fb,
-                 Index from, Index to, bool zero) {
+                 const double* column0, Index from, Index to, bool zero) {
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
         if (step == WORK_DIM)
-            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, step, fb, from, to,
-                                                             zero);
+            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, step, fb, column0, from,
+                                                             to, zero);
         else
-            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, step, fb, from, to, zero);
+            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, step, fb, column0, from, to, zero);
     });
 }
 
@@ -540,6 +540,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     constexpr std::size_t GROUP_SIZE = FACTOR_ROWS<LANES>;
     constexpr Index GROUP = Index{GROUP_SIZE};
     alignas(64) double broadcast[GROUP_SIZE * BROADCAST_STEP<LANES>];
+    alignas(64) double column0[GROUP_SIZE];
     bool finite[GROUP_SIZE];
     double* rows[GROUP_SIZE];
     const Index aligned_start = Aligned_Start<LANES>(w, i + count);
@@ -550,7 +551,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
             const Index u = t + Min_Of(g, n - 1);  // a short group repeats its last row
             rows[g] = &w(u < i ? u : below + u - i, 0);
         }
-        Group_Factors<LANES>(count, rows, pivots, i, broadcast, finite);
+        Group_Factors<LANES>(count, rows, pivots, i, broadcast, column0, finite);
         for (Index g = 0; g < n;) {
             if (!in_full && !finite[g]) go_full(0, t + g);
             const Index from = in_full ? 0 : aligned_start;
@@ -558,16 +559,16 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
             const double* const fb = broadcast + g * Index{BROADCAST_STEP<LANES>};
             switch (size) {
                 case 8:
-                    Apply_Block<LANES, 8>(count, rows[g], pivots[0], w.row_step, fb, from, M,
-                                          !in_full);
+                    Apply_Block<LANES, 8>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
                     break;
                 case 4:
-                    Apply_Block<LANES, 4>(count, rows[g], pivots[0], w.row_step, fb, from, M,
-                                          !in_full);
+                    Apply_Block<LANES, 4>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
                     break;
                 case 2:
-                    Apply_Block<LANES, 2>(count, rows[g], pivots[0], w.row_step, fb, from, M,
-                                          !in_full);
+                    Apply_Block<LANES, 2>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
                     break;
                 default:
                     Apply_Row<LANES>(count, rows[g], pivots, fb, LANES, from, M, !in_full);
