@@ -298,9 +298,10 @@ bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, In
 }
 
 // The rows whose factors are worked out side by side: two vectors' worth, so that two chains of
-// dependent operations overlap in each step.
+// dependent operations overlap in each step; with eight lanes one vector's worth, which keeps
+// their broadcast factors (BROADCAST_STEP a row) within the solve's stack.
 template <int LANES>
-constexpr std::size_t FACTOR_ROWS = 2 * LANES;
+constexpr std::size_t FACTOR_ROWS = LANES == 8 ? 8 : 2 * LANES;
 
 inline bool All_Finite(const bool* finite, Index n) {
     for (Index k = 0; k < n; ++k)
@@ -379,9 +380,10 @@ void Group_Factors(Index steps, double* const* rows, double* const* pivots, Inde
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        Broadcast_Factors<LANES, STEPS>(rows, pivots, first, fb, column0, finite);
-        Broadcast_Factors<LANES, STEPS>(rows + LANES, pivots, first, fb + LANES * F_ROW,
-                                        column0 + LANES, finite + LANES);
+#pragma GCC unroll 2
+        for (Index l = 0; l < Index{FACTOR_ROWS<LANES>}; l += LANES)
+            Broadcast_Factors<LANES, STEPS>(rows + l, pivots, first, fb + l * F_ROW, column0 + l,
+                                            finite + l);
     });
 }
 
