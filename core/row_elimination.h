@@ -20,7 +20,8 @@
 //   rows, all the panel's steps in one pass, so that each row is loaded and stored once per
 //   panel. Their factors are too many for the vector registers: each is written once, repeated
 //   in every lane, to a small array, and the products read most of them from there as memory
-//   operands (two loads a cycle keep up with the arithmetic), the rest held in registers.
+//   operands (the processor's two loads a cycle nearly keep pace with the arithmetic), the
+//   first few held in registers.
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), and
 //   the panel's own columns become such columns as soon as the panel is done: only the columns
@@ -63,10 +64,10 @@ inline __attribute__((always_inline)) void Row_Factors(double* const* rows,
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     Vector factor[std::size_t{STEPS}];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) {
         Vector t = Ops::Gather(rows, first + s);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
         factor[s] = t;
         Ops::Store(f + s * f_step, t);
@@ -80,7 +81,7 @@ inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index
                                                           bool* finite) {
     using Ops = Lanes<LANES>;
     auto probe = Ops::Splat(0.0);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) probe = probe + Ops::Load(f + s * f_step) * Ops::Splat(0.0);
     double lanes[std::size_t{LANES}];
     Ops::Store(lanes, probe);
@@ -102,25 +103,25 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     double f[std::size_t{ROWS}][std::size_t{STEPS}];
     double* row[std::size_t{ROWS}];
     const double* pivot[std::size_t{STEPS}];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) pivot[s] = pivots[s];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r) {
         row[r] = rows[r];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int s = 0; s < STEPS; ++s) f[r][s] = f_at[s * f_step + r];
     }
     Vector factor[std::size_t{ROWS}][std::size_t{STEPS}];
 #pragma GCC unroll 4
     for (int r = 0; r < ROWS; ++r)
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int q = 0; q < STEPS; ++q) factor[r][q] = Ops::Splat(f[r][q]);
     Index j = from;
     for (; j + LANES <= to; j += LANES) {
         Vector t[std::size_t{ROWS}];
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row[r] + j);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
         for (int q = 0; q < STEPS; ++q) {
             const Vector a = Ops::Load(pivot[q] + j);
 #pragma GCC unroll 4
@@ -134,7 +135,7 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
 #pragma GCC unroll 4
         for (int r = 0; r < ROWS; ++r) {
             auto t = Pair::Load(row[r] + j);
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[r][q]) * Pair::Load(pivot[q] + j);
             Pair::Store(row[r] + j, t);
         }
@@ -144,13 +145,13 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     for (int r = 0; r < ROWS; ++r) {
         for (Index k = j; k < to; ++k) {
             double t = row[r][k];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][k];
             row[r][k] = t;
         }
         if (zero) {
             double t = row[r][0];
-#pragma GCC unroll 16
+#pragma GCC unroll 8
             for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][0];
             row[r][0] = t;
         }
@@ -173,10 +174,12 @@ constexpr int REGISTER_FACTORS = VECTOR_REGISTERS<LANES> - 2 - ROWS;
 
 // All STEPS steps in one pass over ROWS consecutive rows, row r at row0 + r·step, pivot row q at
 // pivot0 + q·step (the stride known when compiled unless STRIDE is 0): each row's elements in
-// [from, to), and its column-0 element when `zero`, lose f(0)·pivots[0][j], then
-// f(1)·pivots[1][j], … in order, row r's factors read from the broadcast array fb (each product
-// takes its factor straight from memory). Only the rows' partial results and one pivot-row
-// vector live in registers, so every row is loaded and stored once for the whole panel.
+// [from, to) lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, and when `zero` its
+// column-0 element becomes column0[r] (the same steps, taken with the factors), row r's factors
+// read from the broadcast array fb (each product
+// takes its factor straight from memory, but for the first few). The registers hold the rows'
+// partial results, one pivot-row vector and those few factors, so every row is loaded and
+// stored once for the whole panel.
 template <int LANES, int STEPS, int ROWS, Index STRIDE>
 inline __attribute__((always_inline)) void Apply_Block(double* row0, const double* pivot0,
                                                        Index step, const double* fb,
@@ -272,10 +275,28 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
 
 // Calls body(std::integral_constant<int, STEPS>()) for STEPS = steps (1 … ROW_PANEL): the
 // kernels are compiled for each number of steps, their factors held in registers.
-template <class Body, int MOST = int{ROW_PANEL}>
+template <class Body>
 inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
-    if (steps == MOST) return body(std::integral_constant<int, MOST>());
-    if constexpr (MOST > 1) With_Steps<Body, MOST - 1>(steps, body);
+    switch (steps) {
+        case 8:
+            return body(std::integral_constant<int, 8>());
+        case 7:
+            return body(std::integral_constant<int, 7>());
+        case 6:
+            return body(std::integral_constant<int, 6>());
+        case 5:
+            return body(std::integral_constant<int, 5>());
+        case 4:
+            return body(std::integral_constant<int, 4>());
+        case 3:
+            return body(std::integral_constant<int, 3>());
+        case 2:
+            return body(std::integral_constant<int, 2>());
+        case 1:
+            return body(std::integral_constant<int, 1>());
+        default:
+            return;
+    }
 }
 
 // Each number of steps compiled on its own, out of line: one frame a call, whatever the number
