@@ -438,12 +438,19 @@ Index Block_Size(Index n, const bool* finite, bool in_full) {
     return 1;
 }
 
-// `steps` steps over one row in one pass, its factors f[s·f_step] held in registers.
+// `steps` steps over one row in one pass, its factors f[s·f_step] held in registers; each
+// number of steps out of line, as Reduce_Row_Of.
+template <int LANES, int STEPS>
+__attribute__((noinline)) void Apply_Row_Of(double* row, double* const* pivots, const double* f,
+                                            Index f_step, Index from, Index to, bool zero) {
+    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, f_step, from, to, zero);
+}
+
 template <int LANES>
 void Apply_Row(Index steps, double* row, double* const* pivots, const double* f, Index f_step,
                Index from, Index to, bool zero) {
     With_Steps(steps, [&](auto count) {
-        Apply_Pass<LANES, decltype(count)::value, 1>(&row, pivots, f, f_step, from, to, zero);
+        Apply_Row_Of<LANES, decltype(count)::value>(row, pivots, f, f_step, from, to, zero);
     });
 }
 
@@ -480,7 +487,10 @@ inline void Write_Reduced_Row(const View& w, Index k, Index from, Index done) {
 // Every row's columns that the steps taken so far have reduced, left of the panel and in it as
 // far as that row has come, written as those steps leave them: from here on every column is
 // computed.
-inline void Write_Reduced_Columns(const View& w, Index N, const Panel_Progress& at) {
+// Out of line: it runs once at most, and kept out of the panel's code it leaves that code as
+// compact as the update needs.
+__attribute__((noinline)) inline void Write_Reduced_Columns(const View& w, Index N,
+                                                            const Panel_Progress& at) {
     const Index i = at.i, steps_done = i + at.built;
     Fill_Reduced_Columns(w, N, i);
     for (Index q = 0; q < at.built; ++q)
