@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "elimination.h"
@@ -204,6 +205,18 @@ void Target_Against_Dgesv(benchmark::State& state) {
                 "at most 0.6");
 }
 BENCHMARK(Target_Against_Dgesv)->UseRealTime();
+
+// The same ratio at other sizes the work matrix's panels serve: a change that helps 99
+// equations must not cost the smaller systems. Shown without a goal of their own.
+void Against_Dgesv_At_Size(benchmark::State& state) {
+    const int R = static_cast<int>(state.range(0));
+    Worksheet_Solve solve(R);
+    Dgesv_Solve dgesv(R);
+    ck_bench::Paired_Timing timing;
+    for (auto _ : state) timing.Round(solve, dgesv, 4);
+    targets.Set("  " + std::to_string(R) + " equations: the same", timing, "");
+}
+BENCHMARK(Against_Dgesv_At_Size)->Arg(32)->Arg(40)->Arg(56)->Arg(64)->UseRealTime();
 #endif
 
 void Caller_Array_Against_Work_Matrix(benchmark::State& state, std::size_t offset,

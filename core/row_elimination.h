@@ -16,6 +16,12 @@
 //   finally the pivot rows receive the panel's later steps from each other. A pivot that needs
 //   a row exchange ends the panel before it: the search reads rows that must first have had the
 //   earlier steps.
+// - Blocks of rows. The other rows go through the panel in blocks of up to eight consecutive
+//   rows, all the panel's steps in one pass, so that each row is loaded and stored once per
+//   panel. Their factors are too many for the vector registers: each is written once, repeated
+//   in every lane, to a small array, and the products read most of them from there as memory
+//   operands (the processor's two loads a cycle nearly keep pace with the arithmetic), the
+//   first few held in registers.
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), and
 //   the panel's own columns become such columns as soon as the panel is done: only the columns
@@ -82,12 +88,6 @@ inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index
 #pragma GCC unroll 16
     for (int l = 0; l < LANES; ++l) finite[l] = lanes[l] == 0.0;
 }
-
-// The rows reduced together by the other rows' update, and the steps each of its passes takes:
-// their factors and partial results fill the vector registers (16 on x86-64, 8 on 32-bit x86)
-// with room for the pivot rows' elements they share.
-constexpr int ROW_BLOCK = sizeof(void*) == 8 ? 4 : 2;
-constexpr int PASS_STEPS = sizeof(void*) == 8 ? 3 : 2;
 
 // One pass of STEPS steps over ROWS rows: each row's elements in [from, to), and its column-0
 // element when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, row r's
@@ -158,24 +158,105 @@ inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, doubl
     }
 }
 
-// STEPS steps over ROWS rows (Apply_Pass), in passes of at most PASS steps, steps FIRST … on:
-// each element still gets the steps in order, its partial result stored between passes as the
-// rounded double it is.
-template <int LANES, int STEPS, int ROWS, int PASS = STEPS, int FIRST = 0>
-inline __attribute__((always_inline)) void Apply_Steps(double* const* rows, double* const* pivots,
-                                                       const double* f_at, Index f_step, Index from,
-                                                       Index to, bool zero) {
-    constexpr int TAKEN = STEPS - FIRST < PASS ? STEPS - FIRST : PASS;
-    Apply_Pass<LANES, TAKEN, ROWS>(rows, pivots + FIRST, f_at + FIRST * f_step, f_step, from, to,
-                                   zero);
-    if constexpr (FIRST + TAKEN < STEPS)
-        Apply_Steps<LANES, STEPS, ROWS, PASS, FIRST + TAKEN>(rows, pivots, f_at, f_step, from, to,
-                                                             zero);
+// The factors of a group of rows as the blocks of rows read them: row g's factor of step q
+// repeated in every lane of the vector at fb[(g·ROW_PANEL + q)·LANES].
+template <int LANES>
+constexpr std::size_t BROADCAST_STEP = std::size_t{ROW_PANEL} * std::size_t{LANES};
+
+// The vector registers a unit has: 32 with AVX-512, else 16 on x86-64 and 8 on 32-bit x86.
+template <int LANES>
+constexpr int VECTOR_REGISTERS = LANES == 8 ? 32 : (sizeof(void*) == 8 ? 16 : 8);
+
+// How many of a block's factors stay in registers through its pass: those left over once the
+// rows' partial results, the pivot-row vector and one product have theirs.
+template <int LANES, int ROWS>
+constexpr int REGISTER_FACTORS = VECTOR_REGISTERS<LANES> - 2 - ROWS;
+
+// All STEPS steps in one pass over ROWS consecutive rows, row r at row0 + r·step, pivot row q at
+// pivot0 + q·step (the stride known when compiled unless STRIDE is 0): each row's elements in
+// [from, to) lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, and when `zero` its
+// column-0 element becomes column0[r] (the same steps, taken with the factors), row r's factors
+// read from the broadcast array fb (each product
+// takes its factor straight from memory, but for the first few). The registers hold the rows'
+// partial results, one pivot-row vector and those few factors, so every row is loaded and
+// stored once for the whole panel.
+template <int LANES, int STEPS, int ROWS, Index STRIDE>
+inline __attribute__((always_inline)) void Apply_Block(double* row0, const double* pivot0,
+                                                       Index step, const double* fb,
+                                                       const double* column0, Index from, Index to,
+                                                       bool zero) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    using Pair = Lanes<2>;
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
+    const Index stride = STRIDE != 0 ? STRIDE : step;
+    // The first HELD factors (row by row, step by step) in registers, the others read from fb.
+    constexpr int HELD =
+        REGISTER_FACTORS<LANES, ROWS> < ROWS * STEPS ? REGISTER_FACTORS<LANES, ROWS> : ROWS * STEPS;
+    Vector held[std::size_t{HELD > 0 ? HELD : 1}];
+#pragma GCC unroll 16
+    for (int h = 0; h < HELD; ++h)
+        held[h] = Ops::Load(fb + (h / STEPS) * F_ROW + (h % STEPS) * LANES);
+    const double* f = fb;
+    Index j = from;
+    for (; j + LANES <= to; j += LANES) {
+        // Opaque to the compiler: the factors are read from memory in every iteration instead
+        // of being hoisted into more registers than there are and spilled.
+        __asm__("" : "+r"(f));
+        Vector t[std::size_t{ROWS}];
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row0 + r * stride + j);
+#pragma GCC unroll 16
+        for (int q = 0; q < STEPS; ++q) {
+            const double* pq = pivot0 + q * stride + j;
+            // The pivot row's vector read after every row has had the step before: the
+            // compiler would otherwise read all the pivot rows' vectors first, keep them in
+            // registers and spill the factors instead.
+            if (q > 0)
+#pragma GCC unroll 16
+                for (int r = 0; r < ROWS; ++r) __asm__("" : "+r"(pq) : "v"(t[r]));
+            const Vector a = Ops::Load(pq);
+#pragma GCC unroll 16
+            for (int r = 0; r < ROWS; ++r) {
+                const int h = r * STEPS + q;
+                const Vector factor =
+                    h < HELD ? held[h < HELD ? h : 0] : Ops::Load(f + r * F_ROW + q * LANES);
+                t[r] = t[r] - factor * a;
+            }
+        }
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) Ops::Store(row0 + r * stride + j, t[r]);
+    }
+    if (LANES > 2 && j + 2 <= to) {
+        // Two more elements in a half-width vector.
+#pragma GCC unroll 16
+        for (int r = 0; r < ROWS; ++r) {
+            auto t = Pair::Load(row0 + r * stride + j);
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q)
+                t = t -
+                    Pair::Load(fb + r * F_ROW + q * LANES) * Pair::Load(pivot0 + q * stride + j);
+            Pair::Store(row0 + r * stride + j, t);
+        }
+        j += 2;
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < ROWS; ++r) {
+        double* const row = row0 + r * stride;
+        for (Index k = j; k < to; ++k) {
+            double t = row[k];
+#pragma GCC unroll 16
+            for (int q = 0; q < STEPS; ++q)
+                t = t - fb[r * F_ROW + q * LANES] * pivot0[q * stride + k];
+            row[k] = t;
+        }
+        if (zero) row[0] = column0[r];
+    }
 }
 
 // One row gets STEPS steps in one pass, the first of them at column `first`, their pivot rows
 // pivots[0 … STEPS − 1]: first its factors (Row_Factors), then its elements in [from, to), and
-// its column-0 element when `zero` (Apply_Steps). With `checked`, a non-finite factor stops it
+// its column-0 element when `zero` (Apply_Pass). With `checked`, a non-finite factor stops it
 // before anything is written: false.
 template <int LANES, int STEPS>
 inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const* pivots,
@@ -188,7 +269,7 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
         Factors_Finite<1, STEPS>(f, 1, &finite);
         if (!finite) return false;
     }
-    Apply_Steps<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
+    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
     return true;
 }
 
@@ -238,25 +319,10 @@ bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, In
 }
 
 // The rows whose factors are worked out side by side: two vectors' worth, so that two chains of
-// dependent operations overlap in each step.
+// dependent operations overlap in each step; with eight lanes one vector's worth, which keeps
+// their broadcast factors (BROADCAST_STEP a row) within the solve's stack.
 template <int LANES>
-constexpr std::size_t FACTOR_ROWS = 2 * LANES;
-
-// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, row g's factor of step s at
-// f[s·FACTOR_ROWS + g], and whether each row's factors are all finite. Nothing is written to the
-// rows.
-template <int LANES>
-void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* f,
-                   bool* finite) {
-    constexpr Index ROWS = Index{FACTOR_ROWS<LANES>};
-    With_Steps(steps, [&](auto count) {
-        constexpr int STEPS = decltype(count)::value;
-        Row_Factors<LANES, STEPS>(rows, pivots, first, f, ROWS);
-        Row_Factors<LANES, STEPS>(rows + LANES, pivots, first, f + LANES, ROWS);
-        Factors_Finite<LANES, STEPS>(f, ROWS, finite);
-        Factors_Finite<LANES, STEPS>(f + LANES, ROWS, finite + LANES);
-    });
-}
+constexpr std::size_t FACTOR_ROWS = LANES == 8 ? 8 : 2 * LANES;
 
 inline bool All_Finite(const bool* finite, Index n) {
     for (Index k = 0; k < n; ++k)
@@ -264,15 +330,127 @@ inline bool All_Finite(const bool* finite, Index n) {
     return true;
 }
 
-// `steps` steps over one row in one pass, or over a block of ROW_BLOCK rows in passes of
-// PASS_STEPS.
-template <int LANES, int ROWS>
-void Apply_Steps(Index steps, double* const* rows, double* const* pivots, const double* f,
-                 Index f_step, Index from, Index to, bool zero) {
+// Columns first … first + STEPS − 1 of LANES rows, lane l from rows[l]: with four lanes, four
+// columns at a time by loading each row's four and transposing them in registers (fewer loads
+// than one element at a time), the columns left over one element at a time (a vector past them
+// could reach beyond the last row).
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Gather_Columns(double* const* rows, Index first,
+                                                          typename Lanes<LANES>::Vector* column) {
+    using Ops = Lanes<LANES>;
+    int s = 0;
+    if constexpr (LANES == 4) {
+        typedef long long Mask __attribute__((vector_size(32)));
+#pragma GCC unroll 4
+        for (; s + 4 <= STEPS; s += 4) {
+            const auto v0 = Ops::Load(rows[0] + first + s), v1 = Ops::Load(rows[1] + first + s);
+            const auto v2 = Ops::Load(rows[2] + first + s), v3 = Ops::Load(rows[3] + first + s);
+            const auto t0 = __builtin_shuffle(v0, v1, Mask{0, 4, 2, 6});
+            const auto t1 = __builtin_shuffle(v0, v1, Mask{1, 5, 3, 7});
+            const auto t2 = __builtin_shuffle(v2, v3, Mask{0, 4, 2, 6});
+            const auto t3 = __builtin_shuffle(v2, v3, Mask{1, 5, 3, 7});
+            column[s] = __builtin_shuffle(t0, t2, Mask{0, 1, 4, 5});
+            column[s + 1] = __builtin_shuffle(t1, t3, Mask{0, 1, 4, 5});
+            column[s + 2] = __builtin_shuffle(t0, t2, Mask{2, 3, 6, 7});
+            column[s + 3] = __builtin_shuffle(t1, t3, Mask{2, 3, 6, 7});
+        }
+    }
+#pragma GCC unroll 16
+    for (; s < STEPS; ++s) column[s] = Ops::Gather(rows, first + s);
+}
+
+// The factors of LANES rows side by side, one in each lane (Row_Factors), written straight
+// from the registers to the broadcast array: lane l's factor of step s repeated in every lane of
+// fb[(l·ROW_PANEL + s)·LANES]. finite[l]: whether lane l's factors are all finite.
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Broadcast_Factors(double* const* rows,
+                                                             const double* const* pivots,
+                                                             Index first, double* fb,
+                                                             double* column0, bool* finite) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
+    Vector factor[std::size_t{STEPS}];
+    Vector column[std::size_t{STEPS}];
+    Gather_Columns<LANES, STEPS>(rows, first, column);
+    Vector probe = Ops::Splat(0.0);
+#pragma GCC unroll 16
+    for (int s = 0; s < STEPS; ++s) {
+        Vector t = column[s];
+#pragma GCC unroll 16
+        for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
+        factor[s] = t;
+        probe = probe + t * Ops::Splat(0.0);
+#pragma GCC unroll 16
+        for (int l = 0; l < LANES; ++l) Ops::Store(fb + l * F_ROW + s * LANES, Ops::Splat(t[l]));
+    }
+#pragma GCC unroll 16
+    for (int l = 0; l < LANES; ++l) finite[l] = probe[l] == 0.0;
+    Vector zero = Ops::Gather(rows, 0);
+#pragma GCC unroll 16
+    for (int s = 0; s < STEPS; ++s) zero = zero - factor[s] * Ops::Splat(pivots[s][0]);
+    Ops::Store(column0, zero);
+}
+
+// The factors of rows[0 … FACTOR_ROWS − 1] for `steps` steps, broadcast at fb (BROADCAST_STEP,
+// row g's factor of step s also at fb[(g·ROW_PANEL + s)·LANES] alone), and whether each row's
+// factors are all finite. Nothing is written to the rows.
+template <int LANES>
+void Group_Factors(Index steps, double* const* rows, double* const* pivots, Index first, double* fb,
+                   double* column0, bool* finite) {
+    constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        constexpr int PASS = ROWS == 1 ? STEPS : PASS_STEPS;
-        Apply_Steps<LANES, STEPS, ROWS, PASS>(rows, pivots, f, f_step, from, to, zero);
+#pragma GCC unroll 2
+        for (Index l = 0; l < Index{FACTOR_ROWS<LANES>}; l += LANES)
+            Broadcast_Factors<LANES, STEPS>(rows + l, pivots, first, fb + l * F_ROW, column0 + l,
+                                            finite + l);
+    });
+}
+
+// The most rows one block of the other rows' update takes: their partial results, a pivot-row
+// vector and a product fill the vector registers (16 on x86-64, 8 on 32-bit x86).
+constexpr Index BLOCK_ROWS = sizeof(void*) == 8 ? 8 : 4;
+
+// `steps` steps over ROWS consecutive rows in one pass (Apply_Block), the rows' stride that of
+// the work matrix compiled in where it is one.
+template <int LANES, int ROWS>
+void Apply_Block(Index steps, double* row0, const double* pivot0, Index step, const double* fb,
+                 const double* column0, Index from, Index to, bool zero) {
+    With_Steps(steps, [&](auto count) {
+        constexpr int STEPS = decltype(count)::value;
+        if (step == WORK_DIM)
+            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, step, fb, column0, from,
+                                                             to, zero);
+        else
+            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, step, fb, column0, from, to, zero);
+    });
+}
+
+// How many of the n rows from a group's row g (finite[0 …] theirs) go in one block: the largest
+// of BLOCK_ROWS, 4 and 2 that fits and, while the columns left of the panel are skipped, whose
+// rows after the first all have finite factors (the first is checked on its own); else 1.
+template <int LANES>
+Index Block_Size(Index n, const bool* finite, bool in_full) {
+    constexpr Index GROUP = Index{FACTOR_ROWS<LANES>};
+    for (Index size = Min_Of(BLOCK_ROWS, GROUP); size >= 2; size /= 2)
+        if (size <= n && (in_full || All_Finite(finite + 1, size - 1))) return size;
+    return 1;
+}
+
+// `steps` steps over one row in one pass, its factors f[s·f_step] held in registers; each
+// number of steps out of line, as Reduce_Row_Of.
+template <int LANES, int STEPS>
+__attribute__((noinline)) void Apply_Row_Of(double* row, double* const* pivots, const double* f,
+                                            Index f_step, Index from, Index to, bool zero) {
+    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, f_step, from, to, zero);
+}
+
+template <int LANES>
+void Apply_Row(Index steps, double* row, double* const* pivots, const double* f, Index f_step,
+               Index from, Index to, bool zero) {
+    With_Steps(steps, [&](auto count) {
+        Apply_Row_Of<LANES, decltype(count)::value>(row, pivots, f, f_step, from, to, zero);
     });
 }
 
@@ -309,7 +487,10 @@ inline void Write_Reduced_Row(const View& w, Index k, Index from, Index done) {
 // Every row's columns that the steps taken so far have reduced, left of the panel and in it as
 // far as that row has come, written as those steps leave them: from here on every column is
 // computed.
-inline void Write_Reduced_Columns(const View& w, Index N, const Panel_Progress& at) {
+// Out of line: it runs once at most, and kept out of the panel's code it leaves that code as
+// compact as the update needs.
+__attribute__((noinline)) inline void Write_Reduced_Columns(const View& w, Index N,
+                                                            const Panel_Progress& at) {
     const Index i = at.i, steps_done = i + at.built;
     Fill_Reduced_Columns(w, N, i);
     for (Index q = 0; q < at.built; ++q)
@@ -391,30 +572,44 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
     const Index others = i + N - below;
     constexpr std::size_t GROUP_SIZE = FACTOR_ROWS<LANES>;
     constexpr Index GROUP = Index{GROUP_SIZE};
-    alignas(64) double factors[std::size_t{ROW_PANEL} * GROUP_SIZE];
+    alignas(64) double broadcast[GROUP_SIZE * BROADCAST_STEP<LANES>];
+    alignas(64) double column0[GROUP_SIZE];
     bool finite[GROUP_SIZE];
     double* rows[GROUP_SIZE];
     const Index aligned_start = Aligned_Start<LANES>(w, i + count);
-    for (Index t = 0; t < others; t += GROUP) {
-        const Index n = Min_Of(GROUP, others - t);
+    // A group never spans both sides of the pivot rows: its rows are consecutive.
+    for (Index t = 0; t < others;) {
+        const Index n = Min_Of(GROUP, (t < i ? i : others) - t);
         for (Index g = 0; g < GROUP; ++g) {
             const Index u = t + Min_Of(g, n - 1);  // a short group repeats its last row
             rows[g] = &w(u < i ? u : below + u - i, 0);
         }
-        Group_Factors<LANES>(count, rows, pivots, i, factors, finite);
+        Group_Factors<LANES>(count, rows, pivots, i, broadcast, column0, finite);
         for (Index g = 0; g < n;) {
             if (!in_full && !finite[g]) go_full(0, t + g);
             const Index from = in_full ? 0 : aligned_start;
-            if (g + ROW_BLOCK <= n && (in_full || All_Finite(finite + g + 1, ROW_BLOCK - 1))) {
-                Apply_Steps<LANES, ROW_BLOCK>(count, rows + g, pivots, factors + g, GROUP, from, M,
-                                              !in_full);
-                g += ROW_BLOCK;
-            } else {
-                Apply_Steps<LANES, 1>(count, rows + g, pivots, factors + g, GROUP, from, M,
-                                      !in_full);
-                g += 1;
+            const Index size = Block_Size<LANES>(n - g, finite + g, in_full);
+            const double* const fb = broadcast + g * Index{BROADCAST_STEP<LANES>};
+            switch (size) {
+                case 8:
+                    Apply_Block<LANES, 8>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
+                    break;
+                case 4:
+                    Apply_Block<LANES, 4>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
+                    break;
+                case 2:
+                    Apply_Block<LANES, 2>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,
+                                          from, M, !in_full);
+                    break;
+                default:
+                    Apply_Row<LANES>(count, rows[g], pivots, fb, LANES, from, M, !in_full);
+                    break;
             }
+            g += size;
         }
+        t += n;
     }
     // The pivot rows, the panel's later steps from each other.
     for (Index q = 0; q + 1 < count; ++q)

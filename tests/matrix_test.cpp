@@ -197,6 +197,13 @@ std::vector<Path> Paths_For(int N, bool every = true) {
                                      Eliminate_Rows(unit, W, n, n + 4);
                                  });
                              }});
+            // The work matrix's own row length, which the kernels compile in.
+            if (N < cellkits::WORK_DIM)
+                paths.push_back({"rows " + u + ", L = WORK_DIM", [unit](const Doubles& a, int n) {
+                                     return In_Rows(a, n, cellkits::WORK_DIM, [unit, n](double* W) {
+                                         Eliminate_Rows(unit, W, n, cellkits::WORK_DIM);
+                                     });
+                                 }});
             paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
                                  return In_Columns(a, n, n + 3, [unit, n](double* M) {
                                      Eliminate_Columns(unit, M, n, n + 3);
