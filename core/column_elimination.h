@@ -541,6 +541,73 @@ void Finish_Pivot_Rows(double* a, Index a_step, Index length, const View& F, Ind
         Pivot_Row_Steps_Along<LANES>(a, a_step, length, F, i0, q, q + 1, count, false);
 }
 
+// ---- The pivot rows between the array and the block that holds them ----
+
+// Element (q, k) of the pivot rows moves between t[q + k·t_column] in the array and
+// b[q·b_row + k] in the block (to the block when IN), q < count, k < width.
+template <bool IN>
+inline void Move_Elements(double* t, Index t_column, double* b, Index b_row, Index q0, Index q1,
+                          Index k0, Index k1) {
+    for (Index k = k0; k < k1; ++k)
+        for (Index q = q0; q < q1; ++q) {
+            if (IN)
+                b[q * b_row + k] = t[q + k * t_column];
+            else
+                t[q + k * t_column] = b[q * b_row + k];
+        }
+}
+
+#ifdef __AVX__
+// Four vectors of four doubles transposed: lane j of vector i to lane i of vector j. Moves bits
+// only.
+inline __attribute__((always_inline)) void Transpose_Four(Four& v0, Four& v1, Four& v2, Four& v3) {
+    using Picks = long long __attribute__((vector_size(32)));
+    const Four t0 = __builtin_shuffle(v0, v1, Picks{0, 4, 2, 6});
+    const Four t1 = __builtin_shuffle(v0, v1, Picks{1, 5, 3, 7});
+    const Four t2 = __builtin_shuffle(v2, v3, Picks{0, 4, 2, 6});
+    const Four t3 = __builtin_shuffle(v2, v3, Picks{1, 5, 3, 7});
+    v0 = __builtin_shuffle(t0, t2, Picks{0, 1, 4, 5});
+    v1 = __builtin_shuffle(t1, t3, Picks{0, 1, 4, 5});
+    v2 = __builtin_shuffle(t0, t2, Picks{2, 3, 6, 7});
+    v3 = __builtin_shuffle(t1, t3, Picks{2, 3, 6, 7});
+}
+
+// Four pivot rows by four columns from the array to the block or back, transposed in registers.
+template <bool IN>
+inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_column, double* b,
+                                                             Index b_row) {
+    using Ops = Lanes<4>;
+    double* const from = IN ? t : b;
+    double* const to = IN ? b : t;
+    const Index from_step = IN ? t_column : b_row, to_step = IN ? b_row : t_column;
+    Four v0 = Ops::Load(from), v1 = Ops::Load(from + from_step);
+    Four v2 = Ops::Load(from + 2 * from_step), v3 = Ops::Load(from + 3 * from_step);
+    Transpose_Four(v0, v1, v2, v3);
+    Ops::Store(to, v0);
+    Ops::Store(to + to_step, v1);
+    Ops::Store(to + 2 * to_step, v2);
+    Ops::Store(to + 3 * to_step, v3);
+}
+#endif
+
+// The pivot rows of a chunk of columns (count rows, width columns) from the array, at t (row
+// i0 of the chunk's first column), to the block b or back: blocks of four by four transposed
+// in registers where the unit has vectors of four, single elements at the edges.
+template <bool IN>
+inline void Move_Pivot_Rows(double* t, Index t_column, double* b, Index b_row, Index count,
+                            Index width) {
+#ifdef __AVX__
+    const Index rows = count / 4 * 4, columns = width / 4 * 4;
+    for (Index k = 0; k < columns; k += 4)
+        for (Index q = 0; q < rows; q += 4)
+            Move_Four_By_Four<IN>(t + q + k * t_column, t_column, b + q * b_row + k, b_row);
+    Move_Elements<IN>(t, t_column, b, b_row, rows, count, 0, columns);
+    Move_Elements<IN>(t, t_column, b, b_row, 0, count, columns, width);
+#else
+    Move_Elements<IN>(t, t_column, b, b_row, 0, count, 0, width);
+#endif
+}
+
 // ---- The panel's steps applied to a block of columns ----
 
 // Steps i0 … i0 + count − 1 (pivot rows i0 + q, factors and pivots in the panel F) applied to
@@ -560,16 +627,14 @@ __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N
     const bool ahead = N * T.column_step >= PREFETCH_FROM;
     for (Index c = c0; c < c1; c += CHUNK) {
         const Index width = Min_Of(CHUNK, c1 - c);
-        for (Index k = 0; k < width; ++k)
-            for (Index q = 0; q < count; ++q) a[q * CHUNK + k] = T(i0 + q, c + k);
+        Move_Pivot_Rows<true>(&T(i0, c), T.column_step, a, CHUNK, count, width);
         Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         // The other rows: those above the pivot rows, then those below.
         const Column_Update x{&T(0, c), T.column_step, a,     1,    CHUNK,
                               &F(0, 0), F.column_step, count, ahead};
         Update_Other_Rows<LANES>(x, width, i0, below, N);
         Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
-        for (Index k = 0; k < width; ++k)
-            for (Index q = 0; q < count; ++q) T(i0 + q, c + k) = a[q * CHUNK + k];
+        Move_Pivot_Rows<false>(&T(i0, c), T.column_step, a, CHUNK, count, width);
     }
 }
 
