@@ -735,14 +735,23 @@ template <int LANES>
 bool Panel_Finite(const View& F, Index N, Index count) {
     using Ops = Lanes<LANES>;
     const auto zero = Ops::Splat(0.0);
-    auto probe = zero;
+    // Four probes, so that their sums do not wait on one another; any order gives a zero when
+    // every element is finite and NaN otherwise.
+    auto probe = zero, second = zero, third = zero, fourth = zero;
     double rest = 0.0;
     for (Index q = 0; q < count; ++q) {
         const double* const column = &F(0, q);
         Index r = 0;
+        for (; r + 4 * LANES <= N; r += 4 * LANES) {
+            probe = probe + Ops::Load(column + r) * zero;
+            second = second + Ops::Load(column + r + LANES) * zero;
+            third = third + Ops::Load(column + r + 2 * LANES) * zero;
+            fourth = fourth + Ops::Load(column + r + 3 * LANES) * zero;
+        }
         for (; r + LANES <= N; r += LANES) probe = probe + Ops::Load(column + r) * zero;
         for (; r < N; ++r) rest = rest + column[r] * 0.0;
     }
+    probe = (probe + second) + (third + fourth);
     double lanes[std::size_t{LANES}];
     std::memcpy(lanes, &probe, sizeof lanes);
     bool finite = rest == 0.0;
