@@ -558,20 +558,6 @@ inline void Move_Elements(double* t, Index t_column, double* b, Index b_row, Ind
 }
 
 #ifdef __AVX__
-// Four vectors of four doubles transposed: lane j of vector i to lane i of vector j. Moves bits
-// only.
-inline __attribute__((always_inline)) void Transpose_Four(Four& v0, Four& v1, Four& v2, Four& v3) {
-    using Picks = long long __attribute__((vector_size(32)));
-    const Four t0 = __builtin_shuffle(v0, v1, Picks{0, 4, 2, 6});
-    const Four t1 = __builtin_shuffle(v0, v1, Picks{1, 5, 3, 7});
-    const Four t2 = __builtin_shuffle(v2, v3, Picks{0, 4, 2, 6});
-    const Four t3 = __builtin_shuffle(v2, v3, Picks{1, 5, 3, 7});
-    v0 = __builtin_shuffle(t0, t2, Picks{0, 1, 4, 5});
-    v1 = __builtin_shuffle(t1, t3, Picks{0, 1, 4, 5});
-    v2 = __builtin_shuffle(t0, t2, Picks{2, 3, 6, 7});
-    v3 = __builtin_shuffle(t1, t3, Picks{2, 3, 6, 7});
-}
-
 // Four pivot rows by four columns from the array to the block or back, transposed in registers.
 template <bool IN>
 inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_column, double* b,

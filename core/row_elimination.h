@@ -340,19 +340,15 @@ inline __attribute__((always_inline)) void Gather_Columns(double* const* rows, I
     using Ops = Lanes<LANES>;
     int s = 0;
     if constexpr (LANES == 4) {
-        typedef long long Mask __attribute__((vector_size(32)));
 #pragma GCC unroll 4
         for (; s + 4 <= STEPS; s += 4) {
-            const auto v0 = Ops::Load(rows[0] + first + s), v1 = Ops::Load(rows[1] + first + s);
-            const auto v2 = Ops::Load(rows[2] + first + s), v3 = Ops::Load(rows[3] + first + s);
-            const auto t0 = __builtin_shuffle(v0, v1, Mask{0, 4, 2, 6});
-            const auto t1 = __builtin_shuffle(v0, v1, Mask{1, 5, 3, 7});
-            const auto t2 = __builtin_shuffle(v2, v3, Mask{0, 4, 2, 6});
-            const auto t3 = __builtin_shuffle(v2, v3, Mask{1, 5, 3, 7});
-            column[s] = __builtin_shuffle(t0, t2, Mask{0, 1, 4, 5});
-            column[s + 1] = __builtin_shuffle(t1, t3, Mask{0, 1, 4, 5});
-            column[s + 2] = __builtin_shuffle(t0, t2, Mask{2, 3, 6, 7});
-            column[s + 3] = __builtin_shuffle(t1, t3, Mask{2, 3, 6, 7});
+            auto v0 = Ops::Load(rows[0] + first + s), v1 = Ops::Load(rows[1] + first + s);
+            auto v2 = Ops::Load(rows[2] + first + s), v3 = Ops::Load(rows[3] + first + s);
+            Transpose_Four(v0, v1, v2, v3);
+            column[s] = v0;
+            column[s + 1] = v1;
+            column[s + 2] = v2;
+            column[s + 3] = v3;
         }
     }
 #pragma GCC unroll 16
