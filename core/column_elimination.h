@@ -82,6 +82,28 @@ struct Column_Update {
     bool ahead;
 };
 
+// The steps q = 0 … count − 1 on partial results acc[u][v] (column u, vector v of rows) held in
+// registers: vector v's factors of step q at f + q·f_step + v·LANES, column u's pivot-row
+// element at a[u·a_column + q·a_step], loaded once for all the columns.
+template <int COLUMNS, int VECS, int LANES>
+inline __attribute__((always_inline)) void Tile_Steps(
+    typename Lanes<LANES>::Vector (&acc)[std::size_t{COLUMNS}][std::size_t{VECS}], const double* f,
+    Index f_step, const double* a, Index a_column, Index a_step, Index count) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    for (Index q = 0; q < count; ++q) {
+        Vector factor[std::size_t{VECS}];
+#pragma GCC unroll 8
+        for (int v = 0; v < VECS; ++v) factor[v] = Ops::Load(f + q * f_step + v * LANES);
+#pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) {
+            const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
+#pragma GCC unroll 8
+            for (int v = 0; v < VECS; ++v) acc[u][v] = acc[u][v] - factor[v] * pivot_element;
+        }
+    }
+}
+
 // Columns c … c + COLUMNS − 1, rows at … at + VECS·LANES − 1 of the run: the partial results held
 // in registers across every step, the factors loaded once for all the columns.
 template <int COLUMNS, int VECS, int LANES>
@@ -98,17 +120,7 @@ inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, I
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
-    for (Index q = 0; q < x.count; ++q) {
-        Vector factor[std::size_t{VECS}];
-#pragma GCC unroll 8
-        for (int k = 0; k < VECS; ++k) factor[k] = Ops::Load(f + q * f_step + k * LANES);
-#pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) {
-            const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
-#pragma GCC unroll 8
-            for (int k = 0; k < VECS; ++k) acc[u][k] = acc[u][k] - factor[k] * pivot_element;
-        }
-    }
+    Tile_Steps<COLUMNS, VECS, LANES>(acc, f, f_step, a, a_column, a_step, x.count);
 #pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
@@ -379,17 +391,7 @@ inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& 
                 acc[u][v] = Either(acc[u][v],
                                    Masked_Load(w + u * w_column + e.piece[p].row, e.piece[p].mask));
         }
-    for (Index q = 0; q < x.count; ++q) {
-        Four factor[std::size_t{VECS}];
-#  pragma GCC unroll 4
-        for (int v = 0; v < VECS; ++v) factor[v] = Ops::Load(factors + (q * VECS + v) * 4);
-#  pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) {
-            const Four pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
-#  pragma GCC unroll 4
-            for (int v = 0; v < VECS; ++v) acc[u][v] = acc[u][v] - factor[v] * pivot_element;
-        }
-    }
+    Tile_Steps<COLUMNS, VECS, 4>(acc, factors, VECS * 4, a, a_column, a_step, x.count);
 #  pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #  pragma GCC unroll 4
@@ -566,13 +568,11 @@ inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_
     double* const from = IN ? t : b;
     double* const to = IN ? b : t;
     const Index from_step = IN ? t_column : b_row, to_step = IN ? b_row : t_column;
-    Four v0 = Ops::Load(from), v1 = Ops::Load(from + from_step);
-    Four v2 = Ops::Load(from + 2 * from_step), v3 = Ops::Load(from + 3 * from_step);
-    Transpose_Four(v0, v1, v2, v3);
-    Ops::Store(to, v0);
-    Ops::Store(to + to_step, v1);
-    Ops::Store(to + 2 * to_step, v2);
-    Ops::Store(to + 3 * to_step, v3);
+    Four v[4];
+    Transpose_Four(Ops::Load(from), Ops::Load(from + from_step), Ops::Load(from + 2 * from_step),
+                   Ops::Load(from + 3 * from_step), v);
+#  pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) Ops::Store(to + k * to_step, v[k]);
 }
 #endif
 

@@ -342,13 +342,9 @@ inline __attribute__((always_inline)) void Gather_Columns(double* const* rows, I
     if constexpr (LANES == 4) {
 #pragma GCC unroll 4
         for (; s + 4 <= STEPS; s += 4) {
-            auto v0 = Ops::Load(rows[0] + first + s), v1 = Ops::Load(rows[1] + first + s);
-            auto v2 = Ops::Load(rows[2] + first + s), v3 = Ops::Load(rows[3] + first + s);
-            Transpose_Four(v0, v1, v2, v3);
-            column[s] = v0;
-            column[s + 1] = v1;
-            column[s + 2] = v2;
-            column[s + 3] = v3;
+            Transpose_Four(Ops::Load(rows[0] + first + s), Ops::Load(rows[1] + first + s),
+                           Ops::Load(rows[2] + first + s), Ops::Load(rows[3] + first + s),
+                           column + s);
         }
     }
 #pragma GCC unroll 16

@@ -70,18 +70,20 @@ struct Lanes<1> {
 };
 
 #ifdef __AVX__
-// Four vectors of four doubles transposed: lane j of vector i to lane i of vector j. Moves bits
-// only. (__builtin_shufflevector is understood by GCC and Clang alike.)
-CK_LANE_OP void Transpose_Four(Vector_Of<4>::Type& v0, Vector_Of<4>::Type& v1,
-                               Vector_Of<4>::Type& v2, Vector_Of<4>::Type& v3) {
+// Four vectors of four doubles transposed into out[0 … 3]: lane j of vector i to lane i of
+// out[j]. Moves bits only. (__builtin_shufflevector is understood by GCC and Clang alike.) The
+// vectors come by value and leave through `out`, so that an instrumented build gives them no
+// place in the frame.
+CK_LANE_OP void Transpose_Four(Vector_Of<4>::Type v0, Vector_Of<4>::Type v1, Vector_Of<4>::Type v2,
+                               Vector_Of<4>::Type v3, Vector_Of<4>::Type* out) {
     const auto t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
     const auto t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
     const auto t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
     const auto t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
-    v0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    v1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    v2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    v3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 #endif
 
