@@ -509,36 +509,28 @@ inline __attribute__((always_inline)) void Pivot_Row_Steps(double* a, Index a_st
     using Vector = typename Ops::Vector;
     double* const row = a + q * a_step + j;
     Vector t[std::size_t{VECS}];
-#pragma GCC unroll 8
+#pragma GCC unroll 4
     for (int k = 0; k < VECS; ++k) t[k] = Ops::Load(row + k * LANES);
     for (Index m = first; m < last; ++m) {
         const Vector f = Ops::Splat(F(i0 + q, m));
         const double* const pivot_row = a + m * a_step + j;
-#pragma GCC unroll 8
+#pragma GCC unroll 4
         for (int k = 0; k < VECS; ++k) t[k] = t[k] - f * Ops::Load(pivot_row + k * LANES);
     }
     if (divide) {
         const Vector piv = Ops::Splat(F(i0 + q, q));
-#pragma GCC unroll 8
+#pragma GCC unroll 4
         for (int k = 0; k < VECS; ++k) t[k] = t[k] / piv;
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 4
     for (int k = 0; k < VECS; ++k) Ops::Store(row + k * LANES, t[k]);
 }
-
-// The most vectors of a pivot row taken at once: each is a chain of subtractions, each waiting
-// on the one before, and only as many chains as there are vectors overlap. A whole chunk's width
-// on x86-64; 32-bit x86 has registers for four.
-constexpr int PIVOT_ROW_VECTORS = sizeof(void*) == 8 ? 8 : 4;
 
 // Pivot row q over `length` elements.
 template <int LANES>
 void Pivot_Row_Steps_Along(double* a, Index a_step, Index length, const View& F, Index i0, Index q,
                            Index first, Index last, bool divide) {
     Index j = 0;
-    if constexpr (PIVOT_ROW_VECTORS > 4)
-        for (; j + PIVOT_ROW_VECTORS * LANES <= length; j += PIVOT_ROW_VECTORS * LANES)
-            Pivot_Row_Steps<PIVOT_ROW_VECTORS, LANES>(a, a_step, F, i0, q, first, last, divide, j);
     for (; j + 4 * LANES <= length; j += 4 * LANES)
         Pivot_Row_Steps<4, LANES>(a, a_step, F, i0, q, first, last, divide, j);
     for (; j + LANES <= length; j += LANES)
