@@ -109,6 +109,23 @@ void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t 
     Eliminate_Rows_SSE2(W, N, L);
 }
 
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
+                                          std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX512(W, N, L);
+        case Vector_Unit::AVX2:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX2(W, N, L);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    return Eliminate_Rows_Leaving_Unit_Columns_SSE2(W, N, L);
+}
+
+void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done) {
+    Fill_Reduced_Columns(View{M, 1, S}, N, done);
+}
+
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
     switch (unit) {
         case Vector_Unit::AVX512:

@@ -660,21 +660,33 @@ void Eliminate_By_Steps(const View& w, Index N) {
     }
 }
 
-// N equations in the row-major W (row length L).
+// N equations in the row-major W (row length L). Returns how far the unit columns reach that
+// the elimination has left unwritten: columns 1 … returned − 1 are to be written as
+// Fill_Reduced_Columns writes them (none when it returns 0 or 1), in W or wherever the matrix is
+// copied to, from column 0.
 template <int LANES>
-void Eliminate_Rows_With(double* W, Index N, Index L) {
-    if (N < 1) return;
+Index Eliminate_Rows_Leaving_Unit_Columns(double* W, Index N, Index L) {
+    if (N < 1) return 0;
     const View w{W, L, 1};
-    if (N < ROW_SYSTEMS_BY_STEPS) return Eliminate_By_Steps<LANES>(w, N);
+    if (N < ROW_SYSTEMS_BY_STEPS) {
+        Eliminate_By_Steps<LANES>(w, N);
+        return 0;
+    }
     bool in_full = false;
     for (Index i = 0; i < N;) {
         if (!Bring_Pivot_Row(w, i, N)) {
-            if (!in_full) Fill_Reduced_Columns(w, N, i);
-            return Fill_No_Solution(w, N);
+            Fill_No_Solution(w, N);
+            return in_full ? 0 : i;
         }
         i += Take_Row_Panel<LANES>(w, N, i, in_full);
     }
-    if (!in_full) Fill_Reduced_Columns(w, N, N);
+    return in_full ? 0 : N;
+}
+
+// N equations in the row-major W (row length L), every column written.
+template <int LANES>
+void Eliminate_Rows_With(double* W, Index N, Index L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns<LANES>(W, N, L));
 }
 
 }  // namespace
