@@ -52,8 +52,8 @@ void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
 
-// The blocked kernels, one pair per vector unit, each compiled for that unit alone
-// (elimination_<unit>.cpp).
+// The blocked kernels per vector unit, and the copy into a work area of the units with four
+// lanes or more, each compiled for that unit alone (elimination_<unit>.cpp).
 void Eliminate_Rows_SSE2(double* W, Index N, Index L);
 Index Eliminate_Rows_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L);
 void Eliminate_Columns_SSE2(double* M, Index N, Index S);
@@ -63,7 +63,6 @@ void Eliminate_Columns_AVX2(double* M, Index N, Index S);
 void Eliminate_Rows_AVX512(double* W, Index N, Index L);
 Index Eliminate_Rows_Leaving_Unit_Columns_AVX512(double* W, Index N, Index L);
 void Eliminate_Columns_AVX512(double* M, Index N, Index S);
-// The copies into a work area of the units with four lanes or more.
 void Load_Rows_AVX2(const double* M, Index R, Index C, double* W, Index L);
 void Load_Rows_AVX512(const double* M, Index R, Index C, double* W, Index L);
 

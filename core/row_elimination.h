@@ -25,7 +25,8 @@
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), and
 //   the panel's own columns become such columns as soon as the panel is done: only the columns
-//   right of the panel and column 0 are computed, the others are written at the end. The first
+//   right of the panel and column 0 are computed, the others are written at the end (or left to
+//   a caller that copies the matrix out, to be written straight into its copy). The first
 //   non-finite pivot or factor (an infinity or NaN that would reach those columns) writes them
 //   out where the elimination stands, and from then on every row operation covers every column.
 // - Small systems (fewer than ROW_SYSTEMS_BY_STEPS equations) go one step at a time over every
