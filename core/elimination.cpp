@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "elimination_steps.h"
+#include "matrix.h"
 
 namespace cellkits {
 namespace elimination {
@@ -107,6 +108,36 @@ void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t 
             break;
     }
     Eliminate_Rows_SSE2(W, N, L);
+}
+
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
+                                          std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX512(W, N, L);
+        case Vector_Unit::AVX2:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX2(W, N, L);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    return Eliminate_Rows_Leaving_Unit_Columns_SSE2(W, N, L);
+}
+
+void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
+               std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Load_Rows_AVX512(M, R, C, W, L);
+        case Vector_Unit::AVX2:
+            return Load_Rows_AVX2(M, R, C, W, L);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    cellkits::Load_Rows(M, R, C, W, L);
+}
+
+void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done) {
+    Fill_Reduced_Columns(View{M, 1, S}, N, done);
 }
 
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {

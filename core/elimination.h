@@ -36,17 +36,35 @@ void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
 
 // The augmented matrix (N rows, N + 1 columns) row-major with row length L.
 void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L);
+// The same, but the unit columns that follow from column 0 alone are left unwritten, for a
+// caller that copies the matrix elsewhere to write them there (Fill_Unit_Columns): returns how
+// far they reach, columns 1 … returned − 1 (none when it returns 0 or 1).
+std::ptrdiff_t Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
+                                                   std::ptrdiff_t L);
+// The R × C block of spreadsheet matrix M copied into rows 0 … R − 1, columns 0 … C − 1 of the
+// row-major W (row length L), bit for bit as Load_Rows copies it, with the unit's vectors.
+void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
+               std::ptrdiff_t L);
+// Columns 1 … done − 1 of the reduced spreadsheet matrix M (N rows, column stride S) as the
+// elimination leaves them, from its column 0: row k holds 1 in column k, +0.0 right of it and
+// its column-0 value left of it.
+void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done);
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
 
-// The blocked kernels, one pair per vector unit, each compiled for that unit alone
-// (elimination_<unit>.cpp).
+// The blocked kernels per vector unit, and the copy into a work area of the units with four
+// lanes or more, each compiled for that unit alone (elimination_<unit>.cpp).
 void Eliminate_Rows_SSE2(double* W, Index N, Index L);
+Index Eliminate_Rows_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L);
 void Eliminate_Columns_SSE2(double* M, Index N, Index S);
 void Eliminate_Rows_AVX2(double* W, Index N, Index L);
+Index Eliminate_Rows_Leaving_Unit_Columns_AVX2(double* W, Index N, Index L);
 void Eliminate_Columns_AVX2(double* M, Index N, Index S);
 void Eliminate_Rows_AVX512(double* W, Index N, Index L);
+Index Eliminate_Rows_Leaving_Unit_Columns_AVX512(double* W, Index N, Index L);
 void Eliminate_Columns_AVX512(double* M, Index N, Index S);
+void Load_Rows_AVX2(const double* M, Index R, Index C, double* W, Index L);
+void Load_Rows_AVX512(const double* M, Index R, Index C, double* W, Index L);
 
 }  // namespace elimination
 }  // namespace cellkits

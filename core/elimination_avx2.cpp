@@ -3,6 +3,7 @@
 
 #include "column_elimination.h"
 #include "elimination.h"
+#include "row_copies.h"
 #include "row_elimination.h"
 
 namespace cellkits {
@@ -10,7 +11,15 @@ namespace elimination {
 
 void Eliminate_Rows_AVX2(double* W, Index N, Index L) { Eliminate_Rows_With<4>(W, N, L); }
 
+Index Eliminate_Rows_Leaving_Unit_Columns_AVX2(double* W, Index N, Index L) {
+    return Eliminate_Rows_Leaving_Unit_Columns<4>(W, N, L);
+}
+
 void Eliminate_Columns_AVX2(double* M, Index N, Index S) { Eliminate_Columns_With<4>(M, N, S); }
+
+void Load_Rows_AVX2(const double* M, Index R, Index C, double* W, Index L) {
+    Load_Rows_By_Fours(M, R, C, W, L);
+}
 
 }  // namespace elimination
 }  // namespace cellkits

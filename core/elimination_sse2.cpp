@@ -10,6 +10,10 @@ namespace elimination {
 
 void Eliminate_Rows_SSE2(double* W, Index N, Index L) { Eliminate_Rows_With<2>(W, N, L); }
 
+Index Eliminate_Rows_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L) {
+    return Eliminate_Rows_Leaving_Unit_Columns<2>(W, N, L);
+}
+
 void Eliminate_Columns_SSE2(double* M, Index N, Index S) { Eliminate_Columns_With<2>(M, N, S); }
 
 }  // namespace elimination

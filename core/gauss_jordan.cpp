@@ -35,13 +35,24 @@ void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_s
 // the work matrix.
 constexpr std::int32_t SMALL_AREA = 32;
 
+// The unit columns the elimination leaves to be written from column 0 are not copied back: they
+// are written straight into M from its column 0 once that is back, contiguous stores in place of
+// a transposing copy of nearly the whole block.
 template <std::int32_t L>
 __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
-    Load_Rows(M, R, R + 1, W, L);
-    elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, R, L);
-    if (echo == Solution_Echo::PRINTED) Print_Solution(W, R, L);
-    Store_Rows(W, L, R, R + 1, M);
+    const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
+    elimination::Load_Rows(unit, M, R, R + 1, W, L);
+    const Index done = elimination::Eliminate_Rows_Leaving_Unit_Columns(unit, W, R, L);
+    if (done > 1) {
+        const Index S = Column_Stride(R);
+        Store_Rows(W, L, R, 1, M);
+        Store_Rows(W + done, L, R, static_cast<std::int32_t>(R + 1 - done), M + done * S);
+        elimination::Fill_Unit_Columns(M, R, S, done);
+    } else {
+        Store_Rows(W, L, R, R + 1, M);
+    }
+    if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, Column_Stride(R));
 }
 
 }  // namespace

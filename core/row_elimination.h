@@ -25,7 +25,8 @@
 // - Columns left of the pivot. While every pivot and factor is finite these columns only ever
 //   become unit columns with signed zeros that follow from column 0 (Fill_Reduced_Columns), and
 //   the panel's own columns become such columns as soon as the panel is done: only the columns
-//   right of the panel and column 0 are computed, the others are written at the end. The first
+//   right of the panel and column 0 are computed, the others are written at the end (or left to
+//   a caller that copies the matrix out, to be written straight into its copy). The first
 //   non-finite pivot or factor (an infinity or NaN that would reach those columns) writes them
 //   out where the elimination stands, and from then on every row operation covers every column.
 // - Small systems (fewer than ROW_SYSTEMS_BY_STEPS equations) go one step at a time over every
@@ -52,109 +53,81 @@ constexpr Index ROW_PANEL = 8;
 // Systems of fewer equations are eliminated one step at a time (Eliminate_By_Steps).
 constexpr Index ROW_SYSTEMS_BY_STEPS = 32;
 
-// The row factors of `rows` (STEPS steps from column `first`, pivot rows pivots[0 … STEPS − 1]):
-// each factor f(s) is the row's element in column first + s less the factors of the earlier
-// steps times the pivot rows' elements there, in order (what those steps leave there). Written
-// to f[s·f_step]. One row at a time (LANES = 1) or LANES rows side by side, one in each lane:
-// the same operations on every row, and the rows' chains of dependent operations overlap.
-template <int LANES, int STEPS>
-inline __attribute__((always_inline)) void Row_Factors(double* const* rows,
+// The row factors of `row` for STEPS steps from column `first`, pivot rows
+// pivots[0 … STEPS − 1]: each factor f(s) is the row's element in column first + s less the
+// factors of the earlier steps times the pivot rows' elements there, in order (what those steps
+// leave there). Written to f[0 … STEPS − 1].
+template <int STEPS>
+inline __attribute__((always_inline)) void Row_Factors(const double* row,
                                                        const double* const* pivots, Index first,
-                                                       double* f, Index f_step) {
-    using Ops = Lanes<LANES>;
-    using Vector = typename Ops::Vector;
-    Vector factor[std::size_t{STEPS}];
+                                                       double* f) {
+    double factor[std::size_t{STEPS}];
 #pragma GCC unroll 8
     for (int s = 0; s < STEPS; ++s) {
-        Vector t = Ops::Gather(rows, first + s);
+        double t = row[first + s];
 #pragma GCC unroll 8
-        for (int m = 0; m < s; ++m) t = t - factor[m] * Ops::Splat(pivots[m][first + s]);
+        for (int m = 0; m < s; ++m) t = t - factor[m] * pivots[m][first + s];
         factor[s] = t;
-        Ops::Store(f + s * f_step, t);
+        f[s] = t;
     }
 }
 
-// Whether every one of the STEPS factors at f[s·f_step] is finite, LANES rows side by side: each
-// lane's answer in finite[0 … LANES − 1].
-template <int LANES, int STEPS>
-inline __attribute__((always_inline)) void Factors_Finite(const double* f, Index f_step,
-                                                          bool* finite) {
-    using Ops = Lanes<LANES>;
-    auto probe = Ops::Splat(0.0);
+// Whether every one of the STEPS factors f[0 … STEPS − 1] is finite: f·0 is +0 or −0 for every
+// finite f and NaN otherwise, and so is their sum.
+template <int STEPS>
+inline __attribute__((always_inline)) bool Factors_Finite(const double* f) {
+    double probe = 0.0;
 #pragma GCC unroll 8
-    for (int s = 0; s < STEPS; ++s) probe = probe + Ops::Load(f + s * f_step) * Ops::Splat(0.0);
-    double lanes[std::size_t{LANES}];
-    Ops::Store(lanes, probe);
-#pragma GCC unroll 16
-    for (int l = 0; l < LANES; ++l) finite[l] = lanes[l] == 0.0;
+    for (int s = 0; s < STEPS; ++s) probe = probe + f[s] * 0.0;
+    return probe == 0.0;
 }
 
-// One pass of STEPS steps over ROWS rows: each row's elements in [from, to), and its column-0
-// element when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, row r's
-// factors f(q) = f_at[q·f_step + r] held in registers. The rows share each load of a pivot
-// row's elements, and their chains of dependent operations overlap.
-template <int LANES, int STEPS, int ROWS>
-inline __attribute__((always_inline)) void Apply_Pass(double* const* rows, double* const* pivots,
+// One pass of STEPS steps over one row: its elements in [from, to), and its column-0 element
+// when `zero`, lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, its factors
+// f(q) = f_at[q·f_step] held in registers.
+template <int LANES, int STEPS>
+inline __attribute__((always_inline)) void Apply_Pass(double* row, double* const* pivots,
                                                       const double* f_at, Index f_step, Index from,
                                                       Index to, bool zero) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     using Pair = Lanes<2>;
-    double f[std::size_t{ROWS}][std::size_t{STEPS}];
-    double* row[std::size_t{ROWS}];
+    double f[std::size_t{STEPS}];
     const double* pivot[std::size_t{STEPS}];
 #pragma GCC unroll 8
-    for (int s = 0; s < STEPS; ++s) pivot[s] = pivots[s];
-#pragma GCC unroll 4
-    for (int r = 0; r < ROWS; ++r) {
-        row[r] = rows[r];
-#pragma GCC unroll 8
-        for (int s = 0; s < STEPS; ++s) f[r][s] = f_at[s * f_step + r];
+    for (int s = 0; s < STEPS; ++s) {
+        pivot[s] = pivots[s];
+        f[s] = f_at[s * f_step];
     }
-    Vector factor[std::size_t{ROWS}][std::size_t{STEPS}];
-#pragma GCC unroll 4
-    for (int r = 0; r < ROWS; ++r)
+    Vector factor[std::size_t{STEPS}];
 #pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) factor[r][q] = Ops::Splat(f[r][q]);
+    for (int q = 0; q < STEPS; ++q) factor[q] = Ops::Splat(f[q]);
     Index j = from;
     for (; j + LANES <= to; j += LANES) {
-        Vector t[std::size_t{ROWS}];
-#pragma GCC unroll 4
-        for (int r = 0; r < ROWS; ++r) t[r] = Ops::Load(row[r] + j);
+        Vector t = Ops::Load(row + j);
 #pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) {
-            const Vector a = Ops::Load(pivot[q] + j);
-#pragma GCC unroll 4
-            for (int r = 0; r < ROWS; ++r) t[r] = t[r] - factor[r][q] * a;
-        }
-#pragma GCC unroll 4
-        for (int r = 0; r < ROWS; ++r) Ops::Store(row[r] + j, t[r]);
+        for (int q = 0; q < STEPS; ++q) t = t - factor[q] * Ops::Load(pivot[q] + j);
+        Ops::Store(row + j, t);
     }
     if (LANES > 2 && j + 2 <= to) {
         // Two more elements in a half-width vector.
-#pragma GCC unroll 4
-        for (int r = 0; r < ROWS; ++r) {
-            auto t = Pair::Load(row[r] + j);
+        auto t = Pair::Load(row + j);
 #pragma GCC unroll 8
-            for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[r][q]) * Pair::Load(pivot[q] + j);
-            Pair::Store(row[r] + j, t);
-        }
+        for (int q = 0; q < STEPS; ++q) t = t - Pair::Splat(f[q]) * Pair::Load(pivot[q] + j);
+        Pair::Store(row + j, t);
         j += 2;
     }
-#pragma GCC unroll 4
-    for (int r = 0; r < ROWS; ++r) {
-        for (Index k = j; k < to; ++k) {
-            double t = row[r][k];
+    for (Index k = j; k < to; ++k) {
+        double t = row[k];
 #pragma GCC unroll 8
-            for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][k];
-            row[r][k] = t;
-        }
-        if (zero) {
-            double t = row[r][0];
+        for (int q = 0; q < STEPS; ++q) t = t - f[q] * pivot[q][k];
+        row[k] = t;
+    }
+    if (zero) {
+        double t = row[0];
 #pragma GCC unroll 8
-            for (int q = 0; q < STEPS; ++q) t = t - f[r][q] * pivot[q][0];
-            row[r][0] = t;
-        }
+        for (int q = 0; q < STEPS; ++q) t = t - f[q] * pivot[q][0];
+        row[0] = t;
     }
 }
 
@@ -263,13 +236,9 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
                                                       Index first, Index from, Index to, bool zero,
                                                       bool checked) {
     double f[std::size_t{STEPS}];
-    Row_Factors<1, STEPS>(&row, pivots, first, f, 1);
-    if (checked) {
-        bool finite = true;
-        Factors_Finite<1, STEPS>(f, 1, &finite);
-        if (!finite) return false;
-    }
-    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, 1, from, to, zero);
+    Row_Factors<STEPS>(row, pivots, first, f);
+    if (checked && !Factors_Finite<STEPS>(f)) return false;
+    Apply_Pass<LANES, STEPS>(row, pivots, f, 1, from, to, zero);
     return true;
 }
 
@@ -435,7 +404,7 @@ Index Block_Size(Index n, const bool* finite, bool in_full) {
 template <int LANES, int STEPS>
 __attribute__((noinline)) void Apply_Row_Of(double* row, double* const* pivots, const double* f,
                                             Index f_step, Index from, Index to, bool zero) {
-    Apply_Pass<LANES, STEPS, 1>(&row, pivots, f, f_step, from, to, zero);
+    Apply_Pass<LANES, STEPS>(row, pivots, f, f_step, from, to, zero);
 }
 
 template <int LANES>
@@ -692,21 +661,33 @@ void Eliminate_By_Steps(const View& w, Index N) {
     }
 }
 
-// N equations in the row-major W (row length L).
+// N equations in the row-major W (row length L). Returns how far the unit columns reach that
+// the elimination has left unwritten: columns 1 … returned − 1 are to be written as
+// Fill_Reduced_Columns writes them (none when it returns 0 or 1), in W or wherever the matrix is
+// copied to, from column 0.
 template <int LANES>
-void Eliminate_Rows_With(double* W, Index N, Index L) {
-    if (N < 1) return;
+Index Eliminate_Rows_Leaving_Unit_Columns(double* W, Index N, Index L) {
+    if (N < 1) return 0;
     const View w{W, L, 1};
-    if (N < ROW_SYSTEMS_BY_STEPS) return Eliminate_By_Steps<LANES>(w, N);
+    if (N < ROW_SYSTEMS_BY_STEPS) {
+        Eliminate_By_Steps<LANES>(w, N);
+        return 0;
+    }
     bool in_full = false;
     for (Index i = 0; i < N;) {
         if (!Bring_Pivot_Row(w, i, N)) {
-            if (!in_full) Fill_Reduced_Columns(w, N, i);
-            return Fill_No_Solution(w, N);
+            Fill_No_Solution(w, N);
+            return in_full ? 0 : i;
         }
         i += Take_Row_Panel<LANES>(w, N, i, in_full);
     }
-    if (!in_full) Fill_Reduced_Columns(w, N, N);
+    return in_full ? 0 : N;
+}
+
+// N equations in the row-major W (row length L), every column written.
+template <int LANES>
+void Eliminate_Rows_With(double* W, Index N, Index L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns<LANES>(W, N, L));
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ TEST(Solvekit, NoUniqueSolutionGivesANaNSolutionColumn) {
                                             "   0.000\t   0.000\t     nan\t\n");
     }
     // The same in and beyond the work matrix: a variable with no coefficient at all, so that
-    // its column stays exactly zero however the rows above it were reduced.
+    // its column stays exactly zero however the rows above it were reduced. The block is left
+    // as the plain elimination leaves it where it stops, the columns it has reduced included.
     for (int R : {60, 120}) {
         std::mt19937_64 rng(7);
         std::vector<double> system = ck_test::Random_System(R, rng);
@@ -200,6 +201,11 @@ TEST(Solvekit, NoUniqueSolutionGivesANaNSolutionColumn) {
         Run_And_Capture(Solve(), sheet);
         for (int i = 0; i < R; ++i)
             EXPECT_TRUE(std::isnan(sheet.At(i, R))) << "R = " << R << ", row " << i;
+        const std::vector<double> expected = Reduced(system, R);
+        for (int i = 0; i < R; ++i)
+            for (int j = 0; j <= R; ++j)
+                ASSERT_EQ(Value_Bits(sheet.At(i, j)), Value_Bits(At(expected, R, i, j)))
+                    << "R = " << R << ", " << i << ", " << j;
         EXPECT_EQ(sheet.Damaged_Guards(), 0);
     }
     // An all-zero first column stops at once: the block is unchanged but for the NaNs.
