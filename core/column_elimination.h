@@ -618,29 +618,22 @@ template <int LANES>
 __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N, Index i0,
                                            Index count, Index c0, Index c1) {
     if (count <= 0 || c1 <= c0) return;
-    // The block holds PANEL_LIMIT pivot rows of eight vectors' width. Where vectors are of four
-    // and the panel takes at most half as many steps, a chunk is twice as wide in the same
-    // block (64 columns: 3-5 % less time from 99 to 300 equations, timed in alternation, as
-    // each chunk moves and steps its pivot rows once for twice the columns and the tiles run
-    // longer along it); the panels of 64 steps keep 32 columns, their block within the first
-    // level of cache.
-    constexpr Index BLOCK = PANEL_LIMIT * 8 * LANES;
-    const Index chunk = LANES == 4 && 2 * count <= PANEL_LIMIT ? 16 * LANES : 8 * LANES;
+    constexpr Index CHUNK = 8 * LANES;
     // On a vector boundary, as the pivot rows are read and written in whole vectors.
-    double storage[std::size_t{BLOCK} + std::size_t{LANES}];
+    double storage[std::size_t{PANEL_LIMIT} * std::size_t{CHUNK} + std::size_t{LANES}];
     double* const a = storage + To_Vector_Boundary<LANES>(storage);
     const Index below = i0 + count;
     const bool ahead = N * T.column_step >= PREFETCH_FROM;
-    for (Index c = c0; c < c1; c += chunk) {
-        const Index width = Min_Of(chunk, c1 - c);
-        Move_Pivot_Rows<true>(&T(i0, c), T.column_step, a, chunk, count, width);
-        Prepare_Pivot_Rows<LANES>(a, chunk, width, F, i0, count);
+    for (Index c = c0; c < c1; c += CHUNK) {
+        const Index width = Min_Of(CHUNK, c1 - c);
+        Move_Pivot_Rows<true>(&T(i0, c), T.column_step, a, CHUNK, count, width);
+        Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         // The other rows: those above the pivot rows, then those below.
-        const Column_Update x{&T(0, c), T.column_step, a,     1,    chunk,
+        const Column_Update x{&T(0, c), T.column_step, a,     1,    CHUNK,
                               &F(0, 0), F.column_step, count, ahead};
         Update_Other_Rows<LANES>(x, width, i0, below, N);
-        Finish_Pivot_Rows<LANES>(a, chunk, width, F, i0, count);
-        Move_Pivot_Rows<false>(&T(i0, c), T.column_step, a, chunk, count, width);
+        Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
+        Move_Pivot_Rows<false>(&T(i0, c), T.column_step, a, CHUNK, count, width);
     }
 }
 
