@@ -98,18 +98,6 @@ void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
     }
 }
 
-void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return Eliminate_Rows_AVX512(W, N, L);
-        case Vector_Unit::AVX2:
-            return Eliminate_Rows_AVX2(W, N, L);
-        case Vector_Unit::SSE2:
-            break;
-    }
-    Eliminate_Rows_SSE2(W, N, L);
-}
-
 Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
                                           std::ptrdiff_t L) {
     switch (unit) {
@@ -121,6 +109,10 @@ Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int3
             break;
     }
     return Eliminate_Rows_Leaving_Unit_Columns_SSE2(W, N, L);
+}
+
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns(unit, W, N, L));
 }
 
 void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,

@@ -54,13 +54,10 @@ void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff
 
 // The blocked kernels per vector unit, and the copy into a work area of the units with four
 // lanes or more, each compiled for that unit alone (elimination_<unit>.cpp).
-void Eliminate_Rows_SSE2(double* W, Index N, Index L);
 Index Eliminate_Rows_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L);
 void Eliminate_Columns_SSE2(double* M, Index N, Index S);
-void Eliminate_Rows_AVX2(double* W, Index N, Index L);
 Index Eliminate_Rows_Leaving_Unit_Columns_AVX2(double* W, Index N, Index L);
 void Eliminate_Columns_AVX2(double* M, Index N, Index S);
-void Eliminate_Rows_AVX512(double* W, Index N, Index L);
 Index Eliminate_Rows_Leaving_Unit_Columns_AVX512(double* W, Index N, Index L);
 void Eliminate_Columns_AVX512(double* M, Index N, Index S);
 void Load_Rows_AVX2(const double* M, Index R, Index C, double* W, Index L);

@@ -9,8 +9,6 @@
 namespace cellkits {
 namespace elimination {
 
-void Eliminate_Rows_AVX2(double* W, Index N, Index L) { Eliminate_Rows_With<4>(W, N, L); }
-
 Index Eliminate_Rows_Leaving_Unit_Columns_AVX2(double* W, Index N, Index L) {
     return Eliminate_Rows_Leaving_Unit_Columns<4>(W, N, L);
 }

@@ -9,8 +9,6 @@
 namespace cellkits {
 namespace elimination {
 
-void Eliminate_Rows_AVX512(double* W, Index N, Index L) { Eliminate_Rows_With<8>(W, N, L); }
-
 Index Eliminate_Rows_Leaving_Unit_Columns_AVX512(double* W, Index N, Index L) {
     return Eliminate_Rows_Leaving_Unit_Columns<8>(W, N, L);
 }

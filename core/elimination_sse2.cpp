@@ -8,8 +8,6 @@
 namespace cellkits {
 namespace elimination {
 
-void Eliminate_Rows_SSE2(double* W, Index N, Index L) { Eliminate_Rows_With<2>(W, N, L); }
-
 Index Eliminate_Rows_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L) {
     return Eliminate_Rows_Leaving_Unit_Columns<2>(W, N, L);
 }

@@ -684,12 +684,6 @@ Index Eliminate_Rows_Leaving_Unit_Columns(double* W, Index N, Index L) {
     return in_full ? 0 : N;
 }
 
-// N equations in the row-major W (row length L), every column written.
-template <int LANES>
-void Eliminate_Rows_With(double* W, Index N, Index L) {
-    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns<LANES>(W, N, L));
-}
-
 }  // namespace
 }  // namespace elimination
 }  // namespace cellkits
