@@ -5,7 +5,7 @@
 //
 // - the 3 × 4 worksheet call (the array refilled element by element, as a macro fills its cells)
 //   against the same elimination written into the benchmark with its size known;
-// - 99 equations against LAPACKE_dgesv, each refilled by memcpy;
+// - 99 equations against LAPACKE_dgesv, each refilled in 64-byte moves;
 // - at 99 equations, the kernel that works in the caller's array (it serves 100 equations and
 //   more) against the work matrix's kernel;
 // - the time per N³ of 300 and of 1,500 equations against that of 99.
@@ -50,10 +50,23 @@ void Refill_By_Elements(double* to, const double* from, int n) {
     }
 }
 
-void Refill(Doubles& to, const Doubles& from) {
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(double));
+// Refills n doubles in 64-byte moves. Not one memcpy: for copies of a few KB and more the C
+// library chooses `rep movsb`, which this processor runs several times slower for some placements
+// of source and destination (at 31 equations it took 44 % of a call, doubling the time of that
+// size alone), so the figures would depend on where the allocator left the two arrays.
+void Refill(double* to, const double* from, std::size_t n) {
+    constexpr std::size_t MOVE = 8;
+    std::size_t k = 0;
+    for (; k + MOVE <= n; k += MOVE) {
+        std::memcpy(to + k, from + k, MOVE * sizeof(double));
+        // Keeps the compiler from turning the loop back into one call of memcpy.
+        __asm__("" : : "r"(to + k) : "memory");
+    }
+    for (; k < n; ++k) to[k] = from[k];
     benchmark::ClobberMemory();
 }
+
+void Refill(Doubles& to, const Doubles& from) { Refill(to.data(), from.data(), from.size()); }
 
 std::size_t Count(int n) { return static_cast<std::size_t>(n); }
 
@@ -106,8 +119,7 @@ struct Kernel_Solve {
     }
     void operator()() {
         using namespace cellkits::elimination;
-        std::memcpy(m, input.data(), input.size() * sizeof(double));
-        benchmark::ClobberMemory();
+        Refill(m, input.data(), input.size());
         if (rows)
             Eliminate_Rows(Widest_Vector_Unit(), m, R, cellkits::WORK_DIM);
         else
