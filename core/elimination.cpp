@@ -54,12 +54,20 @@ struct Fixed_Columns {
     double& operator()(Index r, Index c) const { return base[r + c * (N + 1)]; }
 };
 
+// Each size and layout out of line, a function of its own: inlined into one switch they made
+// every call save and restore every register the largest of them uses (on 64-bit Windows, where
+// xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).
+template <Index N, class Matrix>
+__attribute__((noinline)) void Eliminate_Small_Out_Of_Line(const Matrix& m) {
+    Eliminate_Small<N>(m);
+}
+
 template <Index N>
 void Eliminate_Small_Of_Size(double* A, Index row_step, Index column_step) {
     if (row_step == 1 && column_step == N + 1)
-        Eliminate_Small<N>(Fixed_Columns<N>{A});
+        Eliminate_Small_Out_Of_Line<N>(Fixed_Columns<N>{A});
     else
-        Eliminate_Small<N>(View{A, row_step, column_step});
+        Eliminate_Small_Out_Of_Line<N>(View{A, row_step, column_step});
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ namespace {
 // Prints N rows of N + 1 values, element (r, c) at A[r·row_step + c·column_step]. A NaN is
 // printed without its sign bit: the C libraries of the targets disagree on whether a NaN with
 // the sign bit set reads "-nan" or "nan", and the text must be the same everywhere.
-void Print_Block(const double* A, std::int32_t N, Index row_step, Index column_step) {
+// Out of line, so that a silent call does not save the registers its loops use.
+__attribute__((noinline)) void Print_Block(const double* A, std::int32_t N, Index row_step,
+                                           Index column_step) {
     std::printf("Solution is \n");
     for (Index r = 0; r < N; ++r) {
         for (Index c = 0; c <= N; ++c) {
