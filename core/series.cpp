@@ -2,6 +2,9 @@
 
 #include "series.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "work_storage.h"
 
 namespace cellkits {
@@ -17,6 +20,11 @@ double Add_In_Order(double s, const double* x, std::int32_t n) {
     return s;
 }
 
+// Copies of at most this many doubles go element by element (vectorised): the compiler makes a
+// longer one a string move, which is faster there but whose start-up costs more than a short
+// series' whole arithmetic.
+constexpr std::int32_t SHORT_COPY = 32;
+
 }  // namespace
 
 void Calculate_Vector_Sum(const double* a, const double* b, double* c, std::int32_t n) {
@@ -30,7 +38,11 @@ double Calculate_Vector_Average(const double* x, std::int32_t n) {
 }
 
 void Copy_Vector(const double* source, double* destination, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) destination[i] = source[i];
+    if (n <= SHORT_COPY) {
+        for (std::int32_t i = 0; i < n; ++i) destination[i] = source[i];
+    } else {
+        std::memcpy(destination, source, sizeof(double) * static_cast<std::size_t>(n));
+    }
 }
 
 double C_Vector_Main(const double* a, const double* b, double* c, std::int32_t n) {

@@ -18,7 +18,8 @@ void Calculate_Vector_Sum(const double* a, const double* b, double* c, std::int3
 // A quiet NaN when n < 1.
 double Calculate_Vector_Average(const double* x, std::int32_t n);
 
-// destination[i] = source[i] for i = 0 … n − 1. The source comes first.
+// destination[i] = source[i] for i = 0 … n − 1. The source comes first; the two do not overlap
+// (each copy is between a work buffer and the caller's series).
 void Copy_Vector(const double* source, double* destination, std::int32_t n);
 
 // c[i] = a[i] + b[i] for i = 0 … n − 1 and the mean of those sums, computed on private copies
