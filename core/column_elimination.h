@@ -84,17 +84,22 @@ struct Column_Update {
 
 // The steps q = 0 … count − 1 on partial results acc[u][v] (column u, vector v of rows) held in
 // registers: vector v's factors of step q at f + q·f_step + v·LANES, column u's pivot-row
-// element at a[u·a_column + q·a_step], loaded once for all the columns.
-template <int COLUMNS, int VECS, int LANES>
+// element at a[u·a_column + q·a_step], loaded once for all the columns. With COPY the factors
+// loaded are also stored to copy + q·VECS·LANES, where the other tiles of the rows then read them.
+template <int COLUMNS, int VECS, int LANES, bool COPY = false>
 inline __attribute__((always_inline)) void Tile_Steps(
     typename Lanes<LANES>::Vector (&acc)[std::size_t{COLUMNS}][std::size_t{VECS}], const double* f,
-    Index f_step, const double* a, Index a_column, Index a_step, Index count) {
+    Index f_step, const double* a, Index a_column, Index a_step, Index count,
+    double* copy = nullptr) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     for (Index q = 0; q < count; ++q) {
         Vector factor[std::size_t{VECS}];
 #pragma GCC unroll 8
         for (int v = 0; v < VECS; ++v) factor[v] = Ops::Load(f + q * f_step + v * LANES);
+        if constexpr (COPY)
+#pragma GCC unroll 8
+            for (int v = 0; v < VECS; ++v) Ops::Store(copy + (q * VECS + v) * LANES, factor[v]);
 #pragma GCC unroll 8
         for (int u = 0; u < COLUMNS; ++u) {
             const Vector pivot_element = Ops::Splat(a[u * a_column + q * a_step]);
@@ -105,9 +110,11 @@ inline __attribute__((always_inline)) void Tile_Steps(
 }
 
 // Columns c … c + COLUMNS − 1, rows at … at + VECS·LANES − 1 of the run: the partial results held
-// in registers across every step, the factors loaded once for all the columns.
-template <int COLUMNS, int VECS, int LANES>
-inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, Index c, Index at) {
+// in registers across every step, the factors loaded once for all the columns (and with COPY
+// stored to copy, as Tile_Steps).
+template <int COLUMNS, int VECS, int LANES, bool COPY = false>
+inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, Index c, Index at,
+                                                       double* copy = nullptr) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     double* const w = x.w + c * x.w_column + at;
@@ -120,7 +127,7 @@ inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, I
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
-    Tile_Steps<COLUMNS, VECS, LANES>(acc, f, f_step, a, a_column, a_step, x.count);
+    Tile_Steps<COLUMNS, VECS, LANES, COPY>(acc, f, f_step, a, a_column, a_step, x.count, copy);
 #pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
@@ -223,15 +230,16 @@ inline bool Columns_Share_Alignment(const Column_Update& x) {
 constexpr Index COPY_FACTORS_FROM = 4;
 
 // Columns [0, n), rows [0, length) of the run, where the factor columns lie at every distance
-// from a vector boundary: the factors of each stretch of rows, for all the steps, are first
-// copied to a small block that starts on a boundary (one copy serves every column of the
-// block), so that the loads the tiles repeat for every step are whole vectors, none straddling
-// a boundary. The copy changes no value. The rows left after the last whole stretch read the
-// factors where they stand.
+// from a vector boundary: the factors of each stretch of rows, for all the steps, are copied to
+// a small block that starts on a boundary (one copy serves every column of the block), so that
+// the loads the tiles repeat for every step are whole vectors, none straddling a boundary. The
+// stretch's first tile reads the factors where they stand and makes the copy as it goes, with
+// the loads it needs anyway; the copy changes no value. The rows left after the last whole
+// stretch read the factors where they stand.
 template <int LANES>
 void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index length) {
-    using Ops = Lanes<LANES>;
     constexpr Index STRETCH = TILE_VECTORS * LANES;
+    static_assert(COPY_FACTORS_FROM >= TILE_COLUMNS, "the first tile of a stretch makes the copy");
     double storage[std::size_t{PANEL_LIMIT} * std::size_t{STRETCH} + std::size_t{LANES}];
     double* const stretch = storage + To_Vector_Boundary<LANES>(storage);
     Column_Update y = x;
@@ -239,16 +247,15 @@ void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index lengt
     y.f_step = STRETCH;
     Index at = 0;
     for (; at + STRETCH <= length; at += STRETCH) {
-        for (Index q = 0; q < x.count; ++q)
-#pragma GCC unroll 4
-            for (int k = 0; k < TILE_VECTORS; ++k)
-                Ops::Store(stretch + q * STRETCH + k * LANES,
-                           Ops::Load(x.f + q * x.f_step + at + k * LANES));
         if (x.ahead && at + 2 * STRETCH <= length)
             for (Index q = 0; q < x.count; ++q)
                 Prefetch_Rows(x.f + q * x.f_step + at + STRETCH, STRETCH);
+        if (x.ahead && 2 * TILE_COLUMNS <= n)
+            for (int u = 0; u < TILE_COLUMNS; ++u)
+                Prefetch_Rows(x.w + (TILE_COLUMNS + u) * x.w_column + at, STRETCH);
+        Update_Tile<TILE_COLUMNS, TILE_VECTORS, LANES, true>(x, 0, at, stretch);
         y.w = x.w + at;
-        Update_Across<TILE_VECTORS, LANES>(y, n, 0);
+        Update_Columns_By<TILE_COLUMNS, TILE_VECTORS, LANES>(y, TILE_COLUMNS, n, 0);
     }
     Update_Rows_From<LANES>(x, n, at, length);
 }
