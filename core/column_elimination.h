@@ -142,15 +142,23 @@ inline __attribute__((always_inline)) void Prefetch_Rows(const double* p, Index 
     __builtin_prefetch(p + rows - 1);
 }
 
+// When the columns are fetched ahead: asks for the rows at … at + VECS·LANES − 1 of the tile
+// after the one at column c, if a whole tile of COLUMNS columns follows before n.
+template <int COLUMNS, int VECS, int LANES>
+inline __attribute__((always_inline)) void Prefetch_Next_Tile(const Column_Update& x, Index c,
+                                                              Index n, Index at) {
+    if (x.ahead && c + 2 * COLUMNS <= n)
+        for (int u = 0; u < COLUMNS; ++u)
+            Prefetch_Rows(x.w + (c + COLUMNS + u) * x.w_column + at, VECS * LANES);
+}
+
 // Columns [from, n), rows at … at + VECS·LANES − 1 of the run, COLUMNS columns at a time, then
 // the columns left over in tiles of half as many, a quarter …
 template <int COLUMNS, int VECS, int LANES>
 inline void Update_Columns_By(const Column_Update& x, Index from, Index n, Index at) {
     Index c = from;
     for (; c + COLUMNS <= n; c += COLUMNS) {
-        if (x.ahead && c + 2 * COLUMNS <= n)
-            for (int u = 0; u < COLUMNS; ++u)
-                Prefetch_Rows(x.w + (c + COLUMNS + u) * x.w_column + at, VECS * LANES);
+        Prefetch_Next_Tile<COLUMNS, VECS, LANES>(x, c, n, at);
         Update_Tile<COLUMNS, VECS, LANES>(x, c, at);
     }
     if constexpr (COLUMNS > 1) Update_Columns_By<COLUMNS / 2, VECS, LANES>(x, c, n, at);
@@ -250,9 +258,7 @@ void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index lengt
         if (x.ahead && at + 2 * STRETCH <= length)
             for (Index q = 0; q < x.count; ++q)
                 Prefetch_Rows(x.f + q * x.f_step + at + STRETCH, STRETCH);
-        if (x.ahead && 2 * TILE_COLUMNS <= n)
-            for (int u = 0; u < TILE_COLUMNS; ++u)
-                Prefetch_Rows(x.w + (TILE_COLUMNS + u) * x.w_column + at, STRETCH);
+        Prefetch_Next_Tile<TILE_COLUMNS, TILE_VECTORS, LANES>(x, 0, n, at);
         Update_Tile<TILE_COLUMNS, TILE_VECTORS, LANES, true>(x, 0, at, stretch);
         y.w = x.w + at;
         Update_Columns_By<TILE_COLUMNS, TILE_VECTORS, LANES>(y, TILE_COLUMNS, n, 0);
