@@ -7,7 +7,7 @@
 #
 # Windows trees: each installs its DLLs and programs into win32/ or win64/ (component binaries)
 # and the files a spreadsheet user reads into the top (component spreadsheet): the VBA modules in
-# vba/, README.txt and LICENSE. cellkits-<version>-windows.zip takes the binaries of both Windows
+# vba/ (from hosts/vba/), README.txt and LICENSE. cellkits-<version>-windows.zip takes the binaries of both Windows
 # trees (CK_WIN32_TREE and CK_WIN64_TREE, one of them this tree) and this tree's spreadsheet
 # files. It has no top folder: unpacked in a workbook's folder, win32\ and win64\ land where the
 # VBA loader looks for them.
@@ -37,9 +37,9 @@ if(WIN32)
   install(TARGETS ${ck_libraries} ${ck_programs}
           RUNTIME DESTINATION ${ck_windows_folder} COMPONENT binaries
           ARCHIVE DESTINATION lib COMPONENT import_libraries EXCLUDE_FROM_ALL)
-  file(GLOB ck_vba_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/vba/*.bas)
+  file(GLOB ck_vba_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/hosts/vba/*.bas)
   install(FILES ${ck_vba_modules} DESTINATION vba COMPONENT spreadsheet)
-  install(FILES ${PROJECT_SOURCE_DIR}/vba/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
+  install(FILES ${PROJECT_SOURCE_DIR}/hosts/vba/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION . COMPONENT spreadsheet)
 
   # The two Windows trees, by default the win32 and win64 presets' trees beside this one.

@@ -100,7 +100,7 @@ endfunction()
 # be another installation, without Debian's modules.
 set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
 
-# The VBA modules of vba/ against every library's export list and header. They are sources, the
+# The VBA modules of hosts/vba/ against every library's export list and header. They are sources, the
 # same for every target, so one tree checks them.
 function(ck_add_vba_check)
   add_test(NAME vba.declarations

@@ -1,4 +1,4 @@
-// What the workbook's loader (vba/cellkits_library.bas) relies on, on Windows.
+// What the workbook's loader (hosts/vba/cellkits_library.bas) relies on, on Windows.
 //
 // The loader loads each DLL by its full path from the folder beside the workbook, which is
 // neither the host program's folder nor on its search path; the Declares then name each DLL by

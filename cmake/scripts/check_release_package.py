@@ -59,9 +59,9 @@ def Check_Windows(package, source_dir, libraries, programs):
 
     archive = zipfile.ZipFile(package)
     files = {name for name in archive.namelist() if not name.endswith("/")}
-    spreadsheet = {"README.txt": "vba/README.txt", "LICENSE": "LICENSE"}
-    for module in glob.glob(os.path.join(source_dir, "vba", "*.bas")):
-        spreadsheet["vba/" + os.path.basename(module)] = "vba/" + os.path.basename(module)
+    spreadsheet = {"README.txt": "hosts/vba/README.txt", "LICENSE": "LICENSE"}
+    for module in glob.glob(os.path.join(source_dir, "hosts", "vba", "*.bas")):
+        spreadsheet["vba/" + os.path.basename(module)] = "hosts/vba/" + os.path.basename(module)
     expected = set(spreadsheet)
     for folder in MACHINES:
         expected |= {f"{folder}/{name}.dll" for name in libraries}

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the VBA standard modules of vba/ against the libraries they call.
+"""Checks the VBA standard modules of hosts/vba/ against the libraries they call.
 
 The modules are read as the VBA editor imports them (CRLF line ends, "Attribute VB_Name" first,
 plain ASCII so that no code page can change a character), and their blocks must close. Then:
@@ -460,10 +460,10 @@ def Read_Description(arguments, variables, where, descriptions):
 
 
 def Check_User_Readme(source_dir):
-    text = open(os.path.join(source_dir, "vba", "README.txt"), encoding="ascii").read()
+    text = open(os.path.join(source_dir, "hosts", "vba", "README.txt"), encoding="ascii").read()
     for function in WORKSHEET_FUNCTIONS:
         if f"={function}(" not in text:
-            Problem("vba/README.txt", f"no example of {function}")
+            Problem("hosts/vba/README.txt", f"no example of {function}")
 
 
 def main():
@@ -472,7 +472,7 @@ def main():
     for list_file in sorted(glob.glob(os.path.join(source_dir, "libraries", "*", "exports.txt"))):
         libraries[os.path.basename(os.path.dirname(list_file))] = Read_Export_List(list_file)
     modules = {}
-    for path in sorted(glob.glob(os.path.join(source_dir, "vba", "*.bas"))):
+    for path in sorted(glob.glob(os.path.join(source_dir, "hosts", "vba", "*.bas"))):
         name = os.path.basename(path)
         modules[name] = Logical_Lines(name, Read_Module(path))
         Check_Blocks(name, modules[name])
