@@ -2,14 +2,17 @@
 # a fresh user profile, recalculates worksheet_functions.fods in a headless office driven over
 # a UNO pipe, and compares every result cell bit for bit with the same routine called directly
 # on the built shared objects; an error cell must hold the expected Calc error. It also checks
-# what the Insert Function dialog lists for each function.
+# what the Insert Function dialog lists for each function against the one list of the
+# worksheet functions, and that the extension carries nothing in Python.
 #
-# Run with the Python that Debian's python3-uno belongs to:
-#   /usr/bin/python3 calc_host_test.py EXTENSION LIBRARY_DIR DOCUMENT WORK_DIR
+# The extension itself needs no Python; this test drives the office over Python-UNO, so run it
+# with the Python that Debian's python3-uno belongs to:
+#   /usr/bin/python3 calc_host_test.py EXTENSION LIBRARY_DIR DOCUMENT FUNCTION_LIST WORK_DIR
 # The office runs in this process's group, so a time limit that ends the group (timeout) ends
 # it too; on every other way out the office is ended here.
 
 import ctypes
+import json
 import math
 import os
 import shutil
@@ -18,6 +21,7 @@ import struct
 import subprocess
 import sys
 import time
+import zipfile
 
 import uno
 from com.sun.star.beans import PropertyValue
@@ -26,33 +30,18 @@ from com.sun.star.connection import NoConnectException
 # Calc's error codes, as XCell.getError gives them.
 NUM = 503  # #NUM!: what a NaN or an infinity shows
 VALUE = 519  # #VALUE!: a wrong shape or a cell that is not an acceptable number
-PARAMETER_ERROR = 504  # Err:504: Calc's own, for a range holding an error value
+PARAMETER_ERROR = 504  # Err:504: Calc's own, for an argument of a type the function does not take
 DIVISION_BY_ZERO = 532  # #DIV/0!
 
-# Every worksheet function with its arguments, as the Insert Function dialog must list them.
-FUNCTIONS = {
-    "CKSOLVE": ("system",),
-    "CKSOLVE_MATRIX": ("system",),
-    "CKROW_TOTALS": ("table",),
-    "CKCOLUMN_MEANS": ("table",),
-    "CKADD": ("a", "b"),
-    "CKMEAN": ("x",),
-    "CKSTAGED_SUM": ("a", "b"),
-    "CKSTAGED_MEAN": ("a", "b"),
-    "CKMIXED_SUM": ("k", "x"),
-    "CKMIXED_MEAN": ("k", "x"),
-    "CKPAYMENT": ("target", "rate", "periods"),
-    "CKSCHEDULE": ("rate", "periods", "payment"),
-    "CKENTHALPY_WATER_LIQUID": ("T",),
-    "CKENTHALPY_WATER_VAPOUR": ("T",),
-    "CKENTHALPY_ETHANOL_LIQUID": ("T",),
-    "CKENTHALPY_ETHANOL_VAPOUR": ("T",),
-    "CKPOWER": ("x", "y"),
-}
 # The category Calc files every add-in function under ("Add-In").
 ADD_IN_CATEGORY = 11
 # How Calc names the functions in a formula it hands out through the API.
 PROGRAMMATIC_PREFIX = "CELLKITS.WORKSHEETFUNCTIONS."
+
+# What the extension holds: its manifest and description, its component's registration, type
+# library and shared object.
+EXTENSION_FILES = {"META-INF/manifest.xml", "description.xml", "description_en_us.txt",
+                   "cellkits.components", "worksheet_functions.rdb", "cellkits_calc.so"}
 
 OFFICE_START_SECONDS = 90
 UNOPKG_SECONDS = 120
@@ -93,9 +82,10 @@ CASES = (
     ("J52:J54", "=CKADD(B52:B54;D52:D53)", Error(VALUE)),
     ("J56:K57", "=CKADD(B56:C57;E56:F57)", Error(VALUE)),
     ("J59", "=CKMEAN(B59:E59)", Library("B59:E59")),
-    ("J61", "=CKMEAN({1;2;3;4.5})", Library(((1.0, 2.0, 3.0, 4.5),))),
-    # Calc does not call a function whose range argument holds an error value.
-    ("J63", "=CKMEAN(B63:C63)", Error(PARAMETER_ERROR)),
+    # An inline array is no range: Calc does not call a function with it where a range belongs.
+    ("J61", "=CKMEAN({1;2;3;4.5})", Error(PARAMETER_ERROR)),
+    # The error value in the range (1/0) is the result.
+    ("J63", "=CKMEAN(B63:C63)", Error(DIVISION_BY_ZERO)),
     ("J65:J67", "=CKSTAGED_SUM(B65:B67;D65:D67)", Library("B65:B67", "D65:D67")),
     ("J69", "=CKSTAGED_MEAN(B69:B71;D69:D71)", Library("B69:B71", "D69:D71")),
     ("J73:J75", "=CKMIXED_SUM(B73:B75;D73:D75)", Library("B73:B75", "D73:D75")),
@@ -112,7 +102,7 @@ CASES = (
     ("J99", "=CKPAYMENT(200000;B99:C99;240)", Error(VALUE)),
     # The schedule of the payment J87 computed.
     ("J101:L340", "=CKSCHEDULE(0.01;240;J87)", Library(0.01, 240, "J87")),
-    ("J342:L342", "=CKSCHEDULE(0.01;0;100)", Error(VALUE)),
+    ("J342:L342", "=CKSCHEDULE(0.01;0;100)", Error(NUM)),
     ("J344", "=CKENTHALPY_WATER_LIQUID(100)", Library(100.0)),
     ("J346", "=CKENTHALPY_WATER_VAPOUR(120)", Library(120.0)),
     ("J348", "=CKENTHALPY_ETHANOL_LIQUID(-10)", Library(-10.0)),
@@ -306,6 +296,10 @@ def As_Non_Root(command):
 
 
 def Install_Extension(profile_url, extension):
+    """Installs the extension into a profile that the office has made: the first start of an
+    office on a new profile drops the components of an extension installed before it
+    (LibreOffice 7.4), as a user who runs unopkg before ever starting the office sees."""
+    Office(profile_url).End()
     subprocess.run(As_Non_Root(["unopkg", "add", "-env:UserInstallation=" + profile_url,
                                 extension]), check=True, timeout=UNOPKG_SECONDS,
                    stdin=subprocess.DEVNULL)
@@ -473,34 +467,59 @@ def Check_Case(fail, routines, sheet, target, formula, expectation):
             fail("%s %s, cell %d: %s" % (target, formula, index + 1, failure))
 
 
-def Check_Descriptions(fail, office):
-    """Every function is listed, under Add-In, with a description and its named arguments."""
+def Listed_Functions(function_list):
+    """The one list of the worksheet functions: for each name, its description and its
+    arguments' names and descriptions."""
+    with open(function_list, encoding="utf-8") as stream:
+        functions = json.load(stream)["functions"]
+    return {function["name"]: (function["description"],
+                               tuple((argument["name"], argument["description"])
+                                     for argument in function["arguments"]))
+            for function in functions}
+
+
+def Check_Descriptions(fail, office, functions):
+    """Every function is listed, under Add-In, with the description and the required, described
+    arguments of the one list."""
     descriptions = office.Service("com.sun.star.sheet.FunctionDescriptions")
     listed = {}
     for index in range(descriptions.getCount()):
         properties = {entry.Name: entry.Value for entry in descriptions.getByIndex(index)}
         listed[properties["Name"]] = properties
-    for name, arguments in FUNCTIONS.items():
+    for name, (description, arguments) in functions.items():
         entry = listed.get(name)
         if entry is None:
             fail("Insert Function does not list %s" % name)
             continue
-        shown = tuple((argument.Name, argument.Description, argument.IsOptional)
+        shown = tuple((argument.Name, argument.Description)
                       for argument in entry["Arguments"] or ())
-        if entry["Category"] != ADD_IN_CATEGORY or not entry["Description"]:
+        if entry["Category"] != ADD_IN_CATEGORY or entry["Description"] != description:
             fail("%s: category %r, description %r" %
                  (name, entry["Category"], entry["Description"]))
-        if tuple(argument[0] for argument in shown) != arguments:
+        if shown != arguments:
             fail("%s: arguments %r, expected %r" % (name, shown, arguments))
-        if any(not description or optional for _, description, optional in shown):
-            fail("%s: every argument is required and described: %r" % (name, shown))
+        if any(argument.IsOptional for argument in entry["Arguments"] or ()):
+            fail("%s: an argument is listed as optional" % name)
 
 
-def Run(extension, library_dir, document, work_dir):
+def Check_Extension_Files(fail, extension):
+    """The extension carries its component as native code: nothing in it needs Python."""
+    with zipfile.ZipFile(extension) as archive:
+        names = set(archive.namelist())
+        manifest = archive.read("META-INF/manifest.xml").decode("utf-8")
+    if names != EXTENSION_FILES:
+        fail("the extension holds %s, expected %s" % (sorted(names), sorted(EXTENSION_FILES)))
+    if "Python" in manifest:
+        fail("the extension's manifest registers something in Python")
+
+
+def Run(extension, library_dir, document, function_list, work_dir):
     fail = Failures()
+    functions = Listed_Functions(function_list)
     called = {formula[1:formula.index("(")] for _, formula, _ in CASES}
-    if called != set(FUNCTIONS):
-        fail("the document does not call %s" % sorted(set(FUNCTIONS) - called))
+    if called != set(functions):
+        fail("the document does not call %s" % sorted(set(functions) - called))
+    Check_Extension_Files(fail, extension)
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
     profile_url = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work_dir), "profile"))
@@ -519,7 +538,7 @@ def Run(extension, library_dir, document, work_dir):
         routines = Routines(library_dir)
         for target, formula, expectation in CASES:
             Check_Case(fail, routines, sheet, target, formula, expectation)
-        Check_Descriptions(fail, office)
+        Check_Descriptions(fail, office, functions)
         book.close(True)
     finally:
         office.End()
@@ -535,4 +554,4 @@ def End_On_Signal(number, frame):
 
 if __name__ == "__main__":
     signal.signal(signal.SIGTERM, End_On_Signal)
-    sys.exit(Run(*sys.argv[1:5]))
+    sys.exit(Run(*sys.argv[1:6]))
