@@ -32,6 +32,7 @@ NUM = 503  # #NUM!: what a NaN or an infinity shows
 VALUE = 519  # #VALUE!: a wrong shape or a cell that is not an acceptable number
 PARAMETER_ERROR = 504  # Err:504: Calc's own, for an argument of a type the function does not take
 DIVISION_BY_ZERO = 532  # #DIV/0!
+NOT_AVAILABLE = 32767  # #N/A
 
 # The category Calc files every add-in function under ("Add-In").
 ADD_IN_CATEGORY = 11
@@ -446,10 +447,12 @@ def Cell_Failure(result, index, expected, expected_error):
     return None
 
 
-def Check_Case(fail, routines, sheet, target, formula, expectation):
+def Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=True):
+    """The cells of target hold formula (when formula_held: as the document stores it) and
+    the result expectation gives."""
     result = Result(sheet.getCellRangeByName(target))
     held = result.Formula()
-    if held != formula:
+    if formula_held and held != formula:
         fail("%s holds %s, the test expects %s" % (target, held, formula))
         return
     function = formula[1:formula.index("(")]
@@ -465,6 +468,90 @@ def Check_Case(fail, routines, sheet, target, formula, expectation):
         failure = Cell_Failure(result, index, value, expected_error)
         if failure:
             fail("%s %s, cell %d: %s" % (target, formula, index + 1, failure))
+
+
+# What users do beyond the examples, on a sheet the test fills: whole columns and rows, error
+# values in argument cells, impossible counts. Each entry: cells and what they hold (numbers, a
+# text, or a formula).
+SHEET_CELLS = (
+    ("AA1:AD3", ((0.0, 2.0, 0.0, 13.0), (3.0, 0.0, 0.0, 20.0), (0.0, 0.0, 3.0, 10.0))),
+    ("N1:N10", tuple((value,) for value in (0.1, 0.2, 0.3, 1e-17, 5.0, 6.0, 7.0, 8.0, 9.0, 1e17))),
+    # A column longer than N: it does not lengthen N's.
+    ("P1:P30", tuple((float(m),) for m in range(30))),
+    ("Q1:Q3", ((1.0,), (2.0,), (3.0,))),
+    ("Q5", 5.0),
+    ("A40:D40", ((1.5, 2.5, 3.5, 4.5),)),
+    ("R1:R3", ((1.0,), ("x",), (3.0,))),
+    ("S1:S3", ((1.0,), ("=NA()",), (3.0,))),
+    ("T1:T3", ((1.0,), (2.0,), ("=1/0",))),
+    ("U1:U3", (("=NA()",), (2.0,), (3.0,))),
+    ("V1:W2", ((1.0, "=NA()"), ("=1/0", 4.0))),
+    ("V3", "=NA()"),
+)
+# The cases on that sheet: result range, formula, expected result.
+SHEET_CASES = (
+    # Whole columns and rows are read as far as they are filled.
+    ("X1", "=CKMEAN(N1:N1048576)", Library("N1:N10")),
+    ("X3:X5", "=CKSOLVE(AA1:AD1048576)", Library("AA1:AD3")),
+    ("X9", "=CKMEAN(A40:AMJ40)", Library("A40:D40")),
+    # An empty cell among the numbers stays no number.
+    ("X7", "=CKMEAN(Q1:Q1048576)", Error(VALUE)),
+    # The first error value, arguments from left to right, each one's cells row by row.
+    ("X11:X13", "=CKADD(R1:R3;S1:S3)", Error(NOT_AVAILABLE)),
+    ("X15:X17", "=CKADD(T1:T3;U1:U3)", Error(DIVISION_BY_ZERO)),
+    ("X19:X20", "=CKROW_TOTALS(V1:W2)", Error(NOT_AVAILABLE)),
+    # A value argument holding an error: Calc does not call the function and shows the error.
+    ("X22", "=CKPOWER(V3;2)", Error(NOT_AVAILABLE)),
+    # Counts: below one period #NUM!, not whole #VALUE!, a schedule longer than a sheet #NUM!.
+    ("X24", "=CKPAYMENT(1000;0.05;-12)", Error(NUM)),
+    ("X26", "=CKPAYMENT(1000;0.05;0)", Error(NUM)),
+    ("X28", "=CKPAYMENT(1000;0.05;12.5)", Error(VALUE)),
+    ("X30:Z30", "=CKSCHEDULE(0.01;-1;100)", Error(NUM)),
+    ("X32:Z32", "=CKSCHEDULE(0.01;1048577;100)", Error(NUM)),
+    ("X34:Z34", "=CKSCHEDULE(0.01;2147483647;100)", Error(NUM)),
+)
+# The cases entered and recalculated, the whole columns among them, in less than this (a whole
+# column read cell by cell takes more than a second).
+SHEET_RECALCULATION_SECONDS = 0.5
+
+
+def Fill(sheet, target, content):
+    cells = sheet.getCellRangeByName(target)
+    rows = content if isinstance(content, tuple) else ((content,),)
+    for i, row in enumerate(rows):
+        for j, value in enumerate(row):
+            cell = cells.getCellByPosition(j, i)
+            if isinstance(value, float):
+                cell.setValue(value)
+            elif value.startswith("="):
+                cell.setFormula(value)
+            else:
+                cell.setString(value)
+
+
+def Check_Sheet_Cases(fail, office, routines):
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in SHEET_CELLS:
+            Fill(sheet, target, content)
+        started = time.monotonic()
+        for target, formula, _ in SHEET_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.calculateAll()
+        seconds = time.monotonic() - started
+        for target, formula, expectation in SHEET_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=False)
+        if seconds > SHEET_RECALCULATION_SECONDS:
+            fail("the sheet with whole columns took %.2f s to compute" % seconds)
+        return seconds
+    finally:
+        book.close(True)
 
 
 def Listed_Functions(function_list):
@@ -540,11 +627,13 @@ def Run(extension, library_dir, document, function_list, work_dir):
             Check_Case(fail, routines, sheet, target, formula, expectation)
         Check_Descriptions(fail, office, functions)
         book.close(True)
+        sheet_seconds = Check_Sheet_Cases(fail, office, routines)
     finally:
         office.End()
     print("unopkg add %.1f s, office start %.1f s, load and recalculation %.1f s, total %.1f s" %
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
-    print("%d cases, %d failures" % (len(CASES), len(fail.messages)))
+    print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
+    print("%d cases, %d failures" % (len(CASES) + len(SHEET_CASES), len(fail.messages)))
     return 1 if fail.messages else 0
 
 
