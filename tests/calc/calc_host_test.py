@@ -554,6 +554,57 @@ def Check_Sheet_Cases(fail, office, routines):
         book.close(True)
 
 
+# A workbook that moves to another spreadsheet program: cells typed in Calc, saved as an Excel
+# 97-2003 workbook (.xls), which must store each function under the name a user types, and
+# opened again, which must compute the same bits.
+EXCHANGE_CELLS = (
+    ("A1:B1", ((2.0, 0.5),)),
+    ("G1:J3", ((0.0, 2.0, 0.0, 13.0), (3.0, 0.0, 0.0, 20.0), (0.0, 0.0, 3.0, 10.0))),
+)
+EXCHANGE_CASES = (
+    ("C1", "=CKPOWER(A1;B1)", Library("A1", "B1")),
+    ("E1:E3", "=CKSOLVE(G1:J3)", Library("G1:J3")),
+    ("C3", "=CKPAYMENT(200000;0.01;240)", Library(200000.0, 0.01, 240)),
+    ("C5", "=CKENTHALPY_WATER_LIQUID(100)", Library(100.0)),
+)
+
+
+def Check_Exchange(fail, office, routines, work_dir):
+    path = os.path.join(os.path.abspath(work_dir), "exchange.xls")
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in EXCHANGE_CELLS:
+            Fill(sheet, target, content)
+        for target, formula, _ in EXCHANGE_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.storeToURL(uno.systemPathToFileUrl(path), (Property("FilterName", "MS Excel 97"),))
+    finally:
+        book.close(True)
+    with open(path, "rb") as stream:
+        stored = stream.read()
+    for _, formula, _ in EXCHANGE_CASES:
+        name = formula[1:formula.index("(")].encode("ascii")
+        if name not in stored:
+            fail("the .xls does not name %s" % name.decode())
+    if PROGRAMMATIC_PREFIX.encode("ascii") in stored.upper():
+        fail("the .xls names a function %s…" % PROGRAMMATIC_PREFIX)
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        for target, formula, expectation in EXCHANGE_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation)
+    finally:
+        book.close(True)
+
+
 def Listed_Functions(function_list):
     """The one list of the worksheet functions: for each name, its description and its
     arguments' names and descriptions."""
@@ -628,12 +679,14 @@ def Run(extension, library_dir, document, function_list, work_dir):
         Check_Descriptions(fail, office, functions)
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)
+        Check_Exchange(fail, office, routines, work_dir)
     finally:
         office.End()
     print("unopkg add %.1f s, office start %.1f s, load and recalculation %.1f s, total %.1f s" %
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
     print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
-    print("%d cases, %d failures" % (len(CASES) + len(SHEET_CASES), len(fail.messages)))
+    print("%d cases, %d failures" %
+          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES), len(fail.messages)))
     return 1 if fail.messages else 0
 
 
