@@ -18,14 +18,13 @@ import os
 import shutil
 import signal
 import struct
-import subprocess
 import sys
 import time
 import zipfile
 
 import uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.connection import NoConnectException
+
+from calc_office import Install_Extensions, Office, Property
 
 # Calc's error codes, as XCell.getError gives them.
 NUM = 503  # #NUM!: what a NaN or an infinity shows
@@ -44,8 +43,6 @@ PROGRAMMATIC_PREFIX = "CELLKITS.WORKSHEETFUNCTIONS."
 EXTENSION_FILES = {"META-INF/manifest.xml", "description.xml", "description_en_us.txt",
                    "cellkits.components", "worksheet_functions.rdb", "cellkits_calc.so"}
 
-OFFICE_START_SECONDS = 90
-UNOPKG_SECONDS = 120
 
 
 class Library:
@@ -278,104 +275,6 @@ REFERENCES = {
     "CKENTHALPY_ETHANOL_VAPOUR": Scalar("enthalpykit", "H_V_Ethanol", Double),
     "CKPOWER": Scalar("arithkit", "calculate_exponential", Double, Double),
 }
-
-# The office: a fresh profile, the extension installed, a headless instance on a pipe.
-
-
-def Property(name, value):
-    result = PropertyValue()
-    result.Name, result.Value = name, value
-    return result
-
-
-def As_Non_Root(command):
-    """unopkg refuses a per-user installation to root; run it as an ordinary user id in a user
-    namespace of its own, which writes the profile as root outside."""
-    if os.getuid() != 0:
-        return command
-    return ["unshare", "--user", "--map-user=1000", "--map-group=1000"] + command
-
-
-def Install_Extension(profile_url, extension):
-    """Installs the extension into a profile that the office has made: the first start of an
-    office on a new profile drops the components of an extension installed before it
-    (LibreOffice 7.4), as a user who runs unopkg before ever starting the office sees."""
-    Office(profile_url).End()
-    subprocess.run(As_Non_Root(["unopkg", "add", "-env:UserInstallation=" + profile_url,
-                                extension]), check=True, timeout=UNOPKG_SECONDS,
-                   stdin=subprocess.DEVNULL)
-
-
-class Office:
-    """A headless office on a pipe of its own, ended with every process it started."""
-
-    def __init__(self, profile_url):
-        self.pipe = "cellkits_calc_test_%d" % os.getpid()
-        self.process = subprocess.Popen(
-            ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-             "--nolockcheck", "-env:UserInstallation=" + profile_url,
-             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
-            stdin=subprocess.DEVNULL)
-        try:
-            self.context = self.Connect()
-        except BaseException:
-            Kill_Tree(self.process)
-            raise
-        self.desktop = self.context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", self.context)
-
-    def Connect(self):
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        deadline = time.monotonic() + OFFICE_START_SECONDS
-        while True:
-            try:
-                return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" %
-                                        self.pipe)
-            except NoConnectException:
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("the office did not come up on its pipe")
-                time.sleep(0.2)
-
-    def Service(self, name):
-        return self.context.ServiceManager.createInstanceWithContext(name, self.context)
-
-    def End(self):
-        try:
-            self.desktop.terminate()
-            self.process.wait(timeout=30)
-        except Exception:
-            pass
-        Kill_Tree(self.process)
-
-
-def Kill_Tree(process):
-    """Ends a process that has not ended yet and every process below it (soffice starts
-    oosplash, which starts soffice.bin). One that has ended is left alone: its id may be
-    another process's by now."""
-    if process.poll() is not None:
-        return
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError, ValueError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
-    pending, tree = [process.pid], []
-    while pending:
-        current = pending.pop()
-        tree.append(current)
-        pending.extend(children.get(current, []))
-    for member in tree:
-        try:
-            os.kill(member, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
 
 # The checks.
 
@@ -662,7 +561,7 @@ def Run(extension, library_dir, document, function_list, work_dir):
     os.makedirs(work_dir)
     profile_url = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work_dir), "profile"))
     started = time.monotonic()
-    Install_Extension(profile_url, extension)
+    Install_Extensions(profile_url, [extension])
     installed = time.monotonic()
     office = Office(profile_url)
     try:
