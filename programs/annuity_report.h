@@ -1,8 +1,8 @@
 // The accumulation table printed by the annuity report programs (fundplandemo, scheduledemo):
 // two heading lines, then one row per month with the month, the payment, the interest earned
 // and the balance reached.
-#ifndef CELLKITS_CORE_ANNUITY_REPORT_H
-#define CELLKITS_CORE_ANNUITY_REPORT_H
+#ifndef CELLKITS_PROGRAMS_ANNUITY_REPORT_H
+#define CELLKITS_PROGRAMS_ANNUITY_REPORT_H
 
 #include <cstdint>
 #include <cstdio>

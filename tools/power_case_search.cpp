@@ -26,7 +26,7 @@
 
 #include "bits.h"
 #include "mpfr_reference.h"
-#include "power.h"
+#include "power/power.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Sinking fund: payment and accumulation schedule.
 
-#include "annuity.h"
+#include "annuity/annuity.h"
 
-#include "power.h"
+#include "power/power.h"
 
 namespace cellkits {
 

@@ -1,8 +1,8 @@
 // Sinking fund: the payment per period that accumulates a target sum, and the period-by-period
 // schedule of interest earned and balance reached. A fixed payment is made at the end of every
 // period into an account earning a fixed rate per period (a fraction: 0.01 is one per cent).
-#ifndef CELLKITS_CORE_ANNUITY_H
-#define CELLKITS_CORE_ANNUITY_H
+#ifndef CELLKITS_CORE_ANNUITY_ANNUITY_H
+#define CELLKITS_CORE_ANNUITY_ANNUITY_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Two-number arithmetic: sum, difference and power.
 
-#include "arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
-#include "power.h"
+#include "power/power.h"
 
 namespace cellkits {
 

@@ -1,6 +1,6 @@
 // Two-number arithmetic: sum, difference and power.
-#ifndef CELLKITS_CORE_ARITHMETIC_H
-#define CELLKITS_CORE_ARITHMETIC_H
+#ifndef CELLKITS_CORE_ARITHMETIC_ARITHMETIC_H
+#define CELLKITS_CORE_ARITHMETIC_ARITHMETIC_H
 
 namespace cellkits {
 

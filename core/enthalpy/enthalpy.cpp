@@ -1,8 +1,8 @@
 // Enthalpy change from three-term heat-capacity polynomials.
 
-#include "enthalpy.h"
+#include "enthalpy/enthalpy.h"
 
-#include "power.h"
+#include "power/power.h"
 
 namespace cellkits {
 

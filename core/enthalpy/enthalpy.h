@@ -1,7 +1,7 @@
 // Molar enthalpy change of liquid and vapour water and ethanol between a reference temperature
 // and T, from heat-capacity polynomials a + b·T + c·T² (kJ/(mol·°C), T in °C, result in kJ/mol).
-#ifndef CELLKITS_CORE_ENTHALPY_H
-#define CELLKITS_CORE_ENTHALPY_H
+#ifndef CELLKITS_CORE_ENTHALPY_ENTHALPY_H
+#define CELLKITS_CORE_ENTHALPY_ENTHALPY_H
 
 namespace cellkits {
 

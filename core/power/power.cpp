@@ -33,13 +33,13 @@
 //      error below 2^-141), rounds with the same kind of test, and in the unseen case that this
 //      does not decide, again with 736 bits.
 
-#include "power.h"
+#include "power/power.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "power_tables.h"
+#include "power/power_tables.h"
 
 namespace cellkits {
 

@@ -1,6 +1,6 @@
 // The power x^y, correctly rounded, the same bits on every target.
-#ifndef CELLKITS_CORE_POWER_H
-#define CELLKITS_CORE_POWER_H
+#ifndef CELLKITS_CORE_POWER_POWER_H
+#define CELLKITS_CORE_POWER_POWER_H
 
 namespace cellkits {
 

@@ -1,11 +1,12 @@
 // Series routines: element-wise sum, mean, and the staged and mixed forms built on them.
 
-#include "series.h"
+#include "series/series.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "work_storage.h"
+#include "series/mean_of_sum.h"
+#include "storage/work_storage.h"
 
 namespace cellkits {
 

@@ -4,8 +4,8 @@
 // A series is a contiguous array of doubles passed by its first element; a routine given a
 // count n reads or writes indices 0 … n − 1 and nothing else. A count of 0 or less makes every
 // loop run zero times; every mean of fewer than one element is a quiet NaN.
-#ifndef CELLKITS_CORE_SERIES_H
-#define CELLKITS_CORE_SERIES_H
+#ifndef CELLKITS_CORE_SERIES_SERIES_H
+#define CELLKITS_CORE_SERIES_SERIES_H
 
 #include <cstdint>
 

@@ -1,6 +1,8 @@
 // Gauss-Jordan elimination, its printed form, and the solve of a worksheet's system.
 
-#include "matrix.h"
+#include "solve/gauss_jordan.h"
+#include "solve/solve.h"
+#include "solve/work_matrix.h"
 
 #include <cmath>
 #include <cstddef>
@@ -65,6 +67,12 @@ void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
     elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, N, L);
 }
 
+void GJ_Elimination_In_Columns(double* M, std::int32_t N, std::ptrdiff_t S) {
+    if (N < 1) return;
+    if (N <= elimination::SMALL_SYSTEM) return elimination::Eliminate_Small(M, N, 1, S);
+    elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, N, S);
+}
+
 void Print_Solution(const double* W, std::int32_t N, std::int32_t L) { Print_Block(W, N, L, 1); }
 
 void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Echo echo) {
@@ -83,7 +91,7 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
         Solve_In_Work_Area<WORK_DIM>(M, R, echo);
     } else {
         // Too large for a work-matrix row: the same elimination in the caller's array.
-        elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, R, S);
+        GJ_Elimination_In_Columns(M, R, S);
         if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
     }
     // The printed matrix has reached the host's standard output when the call returns.

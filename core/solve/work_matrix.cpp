@@ -1,6 +1,6 @@
 // The work matrix and its exchange with the spreadsheet layout.
 
-#include "matrix.h"
+#include "solve/work_matrix.h"
 
 #include <emmintrin.h>
 

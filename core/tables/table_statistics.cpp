@@ -14,7 +14,10 @@
 
 #include <emmintrin.h>
 
-#include "matrix.h"
+#include "series/mean_of_sum.h"
+#include "storage/spreadsheet_matrix.h"
+#include "storage/work_storage.h"
+#include "tables/table_statistics.h"
 
 namespace cellkits {
 

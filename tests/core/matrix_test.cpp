@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "elimination.h"
-#include "matrix.h"
 #include "matrix_support.h"
+#include "solve/gauss_jordan.h"
+#include "solve/work_matrix.h"
 
 namespace {
 
@@ -167,16 +168,22 @@ struct Path {
     std::function<Reduced(const Doubles&, int)> run;
 };
 
-// Every way the core reduces a system of N equations: GJ_Elimination as it chooses; the
-// unrolled kernel of small systems in both layouts; and the kernels of every vector unit this
-// processor runs, in both layouts, packed and with spare cells between rows or columns. `every`
-// false keeps one row-major path and the column-major ones: what serves large systems.
+// Every way the core reduces a system of N equations: GJ_Elimination and
+// GJ_Elimination_In_Columns as they choose; the unrolled kernel of small systems in both
+// layouts; and the kernels of every vector unit this processor runs, in both layouts, packed and
+// with spare cells between rows or columns. `every` false keeps one row-major path and the
+// column-major ones: what serves large systems.
 std::vector<Path> Paths_For(int N, bool every = true) {
     using namespace cellkits::elimination;
     std::vector<Path> paths;
     paths.push_back({"GJ_Elimination", [](const Doubles& a, int n) {
                          return In_Rows(a, n, n + 1,
                                         [n](double* W) { cellkits::GJ_Elimination(W, n, n + 1); });
+                     }});
+    paths.push_back({"GJ_Elimination_In_Columns, S = N + 2", [](const Doubles& a, int n) {
+                         return In_Columns(a, n, n + 2, [n](double* M) {
+                             cellkits::GJ_Elimination_In_Columns(M, n, n + 2);
+                         });
                      }});
     if (every && N <= SMALL_SYSTEM) {
         paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {

@@ -27,7 +27,7 @@
 
 #include "bits.h"
 #include "mpfr_reference.h"
-#include "power.h"
+#include "power/power.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "power.h"
+#include "power/power.h"
 
 #include "bits.h"
 #include "x87_precision.h"

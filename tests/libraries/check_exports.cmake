@@ -5,8 +5,8 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/../ExportList.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/ToolOutput.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ExportList.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_output.cmake)
 ck_read_export_list("${EXPORT_LIST}" expected)
 
 if(FORMAT STREQUAL "pe")

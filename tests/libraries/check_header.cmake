@@ -5,7 +5,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/../ExportList.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ExportList.cmake)
 ck_read_export_list("${EXPORT_LIST}" expected)
 
 file(READ "${HEADER}" text)

@@ -5,7 +5,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/ToolOutput.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_output.cmake)
 
 set(allowed KERNEL32.DLL MSVCRT.DLL)
 

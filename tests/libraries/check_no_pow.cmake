@@ -7,7 +7,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-include(${CMAKE_CURRENT_LIST_DIR}/ToolOutput.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tool_output.cmake)
 
 if(FORMAT STREQUAL "elf")
   ck_matching_lines(found COMMAND "${TOOL}" -D --undefined-only "${LIBRARY}" GROUP 2

@@ -5,7 +5,7 @@
 #include "boundary_call.h"
 #include "enthalpykit/enthalpykit.h"
 #include "library.h"
-#include "power.h"
+#include "power/power.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "boundary_call.h"
 #include "library.h"
 #include "mixsumkit/mixsumkit.h"
-#include "series.h"
+#include "series/series.h"
 #include "series_support.h"
 
 namespace {

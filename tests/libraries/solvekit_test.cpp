@@ -16,8 +16,8 @@
 #include "boundary_call.h"
 #include "echosolvekit/echosolvekit.h"
 #include "library.h"
-#include "matrix.h"
 #include "matrix_support.h"
+#include "solve/gauss_jordan.h"
 #include "solvekit/solvekit.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "boundary_call.h"
 #include "library.h"
-#include "series.h"
+#include "series/series.h"
 #include "series_support.h"
 #include "stagedsumkit/stagedsumkit.h"
 

@@ -32,8 +32,8 @@
 //   a small block on a boundary. Either way no load the tiles repeat for every step straddles
 //   a boundary, and no element's operations change.
 
-#ifndef CELLKITS_CORE_COLUMN_ELIMINATION_H
-#define CELLKITS_CORE_COLUMN_ELIMINATION_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_COLUMN_ELIMINATION_H
+#define CELLKITS_CORE_SOLVE_KERNELS_COLUMN_ELIMINATION_H
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "elimination_steps.h"
-#include "matrix.h"
+#include "solve/work_matrix.h"
 
 namespace cellkits {
 namespace elimination {

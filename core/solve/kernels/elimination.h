@@ -6,13 +6,17 @@
 // independent elements are visited and how many one instruction handles. (One thing no kernel
 // fixes: where two NaNs of opposite sign meet in one product, the sign of the NaN that results
 // follows the operand order the compiler chose for that instruction. It is a NaN on every path.)
-#ifndef CELLKITS_CORE_ELIMINATION_H
-#define CELLKITS_CORE_ELIMINATION_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_ELIMINATION_H
+#define CELLKITS_CORE_SOLVE_KERNELS_ELIMINATION_H
+
+#ifndef CK_SOLVE_KERNELS
+#  error "The elimination kernels are the solve library's own: include solve/gauss_jordan.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
 
-#include "work_storage.h"
+#include "storage/work_storage.h"
 
 namespace cellkits {
 namespace elimination {

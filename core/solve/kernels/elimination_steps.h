@@ -6,12 +6,16 @@
 // Everything here has internal linkage: each translation unit that includes it gets its own
 // copy, compiled for that unit's vector instructions, so that no copy built for a wider unit
 // can stand in for another at link time.
-#ifndef CELLKITS_CORE_ELIMINATION_STEPS_H
-#define CELLKITS_CORE_ELIMINATION_STEPS_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_ELIMINATION_STEPS_H
+#define CELLKITS_CORE_SOLVE_KERNELS_ELIMINATION_STEPS_H
+
+#ifndef CK_SOLVE_KERNELS
+#  error "The elimination kernels are the solve library's own: include solve/gauss_jordan.h"
+#endif
 
 #include <limits>
 
-#include "work_storage.h"
+#include "storage/work_storage.h"
 
 namespace cellkits {
 namespace elimination {

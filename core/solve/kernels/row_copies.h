@@ -1,8 +1,8 @@
 // The copy of a spreadsheet block into a row-major work area for one vector width (four lanes
 // or more): included by the translation units that compile the elimination kernels for one
 // vector unit each (elimination_<unit>.cpp), which offer it beside them.
-#ifndef CELLKITS_CORE_ROW_COPIES_H
-#define CELLKITS_CORE_ROW_COPIES_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_ROW_COPIES_H
+#define CELLKITS_CORE_SOLVE_KERNELS_ROW_COPIES_H
 
 #include "elimination_steps.h"
 #include "vector_lanes.h"

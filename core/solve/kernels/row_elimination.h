@@ -33,8 +33,8 @@
 //   column, a row in a few vectors: there the columns saved and the passes spared are too few to
 //   pay for the panels' bookkeeping.
 
-#ifndef CELLKITS_CORE_ROW_ELIMINATION_H
-#define CELLKITS_CORE_ROW_ELIMINATION_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_ROW_ELIMINATION_H
+#define CELLKITS_CORE_SOLVE_KERNELS_ROW_ELIMINATION_H
 
 #include <cstddef>
 #include <cstdint>

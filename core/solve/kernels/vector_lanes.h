@@ -1,8 +1,8 @@
 // Vectors of doubles for the elimination kernels, as wide as the vector unit a translation unit
 // is compiled for (GCC's vector extensions: element-wise IEEE operations, each rounded to double
 // as the scalar operation is). Internal linkage, as everything the kernels share.
-#ifndef CELLKITS_CORE_VECTOR_LANES_H
-#define CELLKITS_CORE_VECTOR_LANES_H
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_VECTOR_LANES_H
+#define CELLKITS_CORE_SOLVE_KERNELS_VECTOR_LANES_H
 
 #include <cstddef>
 #include <cstring>
