@@ -20,7 +20,7 @@ import time
 import uno
 from com.sun.star.sheet.FillDirection import TO_BOTTOM
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "calc"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "hosts", "calc"))
 from calc_office import Install_Extensions, Office, Property  # noqa: E402
 
 ROWS = 10000

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <limits>
 
-#include "annuity.h"
-#include "arithmetic.h"
-#include "enthalpy.h"
-#include "matrix.h"
-#include "series.h"
+#include "annuity/annuity.h"
+#include "arithmetic/arithmetic.h"
+#include "enthalpy/enthalpy.h"
+#include "series/series.h"
+#include "solve/solve.h"
+#include "storage/spreadsheet_matrix.h"
+#include "tables/table_statistics.h"
 
 namespace cellkits::calc {
 
