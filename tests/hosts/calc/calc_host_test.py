@@ -539,6 +539,17 @@ def Check_Descriptions(fail, office, functions):
             fail("%s: an argument is listed as optional" % name)
 
 
+def Check_No_Python(fail, office):
+    """The office that computed the cells runs the component and no Python."""
+    maps = office.Maps()
+    names = {os.path.basename(path) for path in maps}
+    if "cellkits_calc.so" not in names:
+        fail("the office has not loaded cellkits_calc.so")
+    python = sorted(name for name in names if "python" in name or "pyuno" in name)
+    if python:
+        fail("the office has loaded %s" % python)
+
+
 def Check_Extension_Files(fail, extension):
     """The extension carries its component as native code: nothing in it needs Python."""
     with zipfile.ZipFile(extension) as archive:
@@ -575,6 +586,7 @@ def Run(extension, library_dir, document, function_list, work_dir):
         routines = Routines(library_dir)
         for target, formula, expectation in CASES:
             Check_Case(fail, routines, sheet, target, formula, expectation)
+        Check_No_Python(fail, office)
         Check_Descriptions(fail, office, functions)
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)

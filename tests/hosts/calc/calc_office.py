@@ -75,20 +75,28 @@ class Office:
     def Service(self, name):
         return self.context.ServiceManager.createInstanceWithContext(name, self.context)
 
-    def Resident_Bytes(self):
-        """The resident memory of the office's own process (soffice.bin)."""
+    def Maps(self):
+        """The files mapped into the office's own process (soffice.bin)."""
+        with open("/proc/%d/maps" % self.Office_Process()) as maps:
+            return {line.split()[-1] for line in maps if "/" in line}
+
+    def Office_Process(self):
         for member in Process_Tree(self.process):
             try:
                 with open("/proc/%d/comm" % member) as comm:
-                    if comm.read().strip() != "soffice.bin":
-                        continue
-                with open("/proc/%d/status" % member) as status:
-                    for line in status:
-                        if line.startswith("VmRSS:"):
-                            return int(line.split()[1]) * 1024
+                    if comm.read().strip() == "soffice.bin":
+                        return member
             except OSError:
                 continue
         raise RuntimeError("no soffice.bin below the office's process")
+
+    def Resident_Bytes(self):
+        """The resident memory of the office's own process (soffice.bin)."""
+        with open("/proc/%d/status" % self.Office_Process()) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+        raise RuntimeError("no resident size for soffice.bin")
 
     def End(self):
         try:
