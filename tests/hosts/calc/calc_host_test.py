@@ -1,9 +1,12 @@
 # The Calc extension in a real LibreOffice Calc: installs the built extension with unopkg into
 # a fresh user profile, recalculates worksheet_functions.fods in a headless office driven over
 # a UNO pipe, and compares every result cell bit for bit with the same routine called directly
-# on the built shared objects; an error cell must hold the expected Calc error. It also checks
-# what the Insert Function dialog lists for each function against the one list of the
-# worksheet functions, and that the extension carries nothing in Python.
+# on the built shared objects; an error cell must hold the expected Calc error. On a sheet it
+# fills itself it checks what users do beyond the examples (whole columns and rows, error values
+# in argument cells, impossible counts, with a time bound), and it saves cells typed in Calc as
+# an .xls, checks the names stored and the bits computed when it is opened again. It also checks
+# what the Insert Function dialog lists for each function against the one list of the worksheet
+# functions, and that the extension carries, and the office loads, nothing in Python.
 #
 # The extension itself needs no Python; this test drives the office over Python-UNO, so run it
 # with the Python that Debian's python3-uno belongs to:
