@@ -3,8 +3,9 @@
 // of cell_functions.h, which call the core routines linked into this component, and returns
 // their results to the cells. It also tells Calc each function's Insert Function texts (XAddIn)
 // and the name a workbook from another spreadsheet program stores the function under
-// (XCompatibilityNames): the name a user types, CKSOLVE, so that an .xlsx that calls CKSOLVE
-// computes here and Calc saves these cells back under that name.
+// (XCompatibilityNames): the name a user types, CKSOLVE, so that an .xls that calls CKSOLVE
+// computes here and Calc saves these cells back under that name. An .xlsx or .xlsm from Excel is
+// mended once it is open (workbook_names.cpp): its filter does not ask for those names.
 //
 // A range argument arrives as the range itself (XCellRange): the empty rows after its last filled
 // row and the empty columns after its last filled column are dropped before its values are
@@ -45,6 +46,7 @@
 
 #include "cell_functions.h"
 #include "function_texts.h"
+#include "workbook_names.h"
 
 namespace cellkits::calc {
 
@@ -238,6 +240,10 @@ class Worksheet_Functions
                                    css::sheet::XCompatibilityNames, css::lang::XServiceName,
                                    css::lang::XServiceInfo> {
 public:
+    explicit Worksheet_Functions(const uno::Reference<uno::XComponentContext>& context) {
+        Mend_Workbooks_From_Excel(context);
+    }
+
     // The functions, one method each, named as a user types them.
 
     Results SAL_CALL CKSOLVE(const uno::Reference<XCellRange>& system) override {
@@ -359,8 +365,9 @@ private:
     css::lang::Locale locale_{"en", "US", ""};
 };
 
-uno::Reference<uno::XInterface> SAL_CALL Create(const uno::Reference<uno::XComponentContext>&) {
-    return static_cast<cppu::OWeakObject*>(new Worksheet_Functions);
+uno::Reference<uno::XInterface> SAL_CALL
+Create(const uno::Reference<uno::XComponentContext>& context) {
+    return static_cast<cppu::OWeakObject*>(new Worksheet_Functions(context));
 }
 
 OUString SAL_CALL Implementation_Name() { return OUString(IMPLEMENTATION_NAME); }

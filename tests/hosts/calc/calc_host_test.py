@@ -507,6 +507,83 @@ def Check_Exchange(fail, office, routines, work_dir):
         book.close(True)
 
 
+# A workbook from Excel: an .xlsx as Excel writes one whose cells call the VBA module's
+# functions, typed in the names a user types (an array formula among them). It must compute the
+# same bits as those formulas typed in Calc, open unmodified, and compute them again once Calc
+# has saved it as .xlsx and opened it again.
+XLSX_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1"><v>0</v></c><c r="B1"><v>2</v></c><c r="C1"><v>0</v></c><c r="D1"><v>13</v></c>\
+<c r="F1"><f t="array" ref="F1:F3">CKSOLVE(A1:D3)</f><v>0</v></c><c r="H1"><v>2</v></c>\
+<c r="I1"><v>0.5</v></c><c r="J1"><f>CKPOWER(H1,I1)</f><v>0</v></c></row>
+<row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>0</v></c><c r="C2"><v>0</v></c><c r="D2"><v>20</v></c>\
+<c r="F2"><v>0</v></c><c r="J2"><f>CKPAYMENT(200000,0.01,240)</f><v>0</v></c></row>
+<row r="3"><c r="A3"><v>0</v></c><c r="B3"><v>0</v></c><c r="C3"><v>3</v></c><c r="D3"><v>10</v></c>\
+<c r="F3"><v>0</v></c><c r="J3"><f>1+CKENTHALPY_WATER_LIQUID(100)-1</f><v>0</v></c></row>
+</sheetData></worksheet>"""
+XLSX_PARTS = {
+    "[Content_Types].xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\
+<Default Extension="xml" ContentType="application/xml"/>\
+<Override PartName="/xl/workbook.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>\
+<Override PartName="/xl/worksheets/sheet1.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>""",
+    "_rels/.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/officeDocument"/></Relationships>""",
+    "xl/workbook.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" \
+xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>\
+<sheet name="functions" sheetId="1" r:id="rId1"/></sheets></workbook>""",
+    "xl/_rels/workbook.xml.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/worksheet"/></Relationships>""",
+    "xl/worksheets/sheet1.xml": XLSX_SHEET,
+}
+XLSX_CASES = (
+    ("F1:F3", "=CKSOLVE(A1:D3)", Library("A1:D3")),
+    ("J1", "=CKPOWER(H1;I1)", Library("H1", "I1")),
+    ("J2", "=CKPAYMENT(200000;0.01;240)", Library(200000.0, 0.01, 240)),
+    ("J3", "=1+CKENTHALPY_WATER_LIQUID(100)-1", None),
+)
+
+
+def Check_Workbook_From_Excel(fail, office, routines, path):
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        if book.isModified():
+            fail("the workbook from Excel is modified by opening it")
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        for target, formula, expectation in XLSX_CASES:
+            if expectation is None:
+                held = sheet.getCellRangeByName(target).getFormula()
+                if held.replace(PROGRAMMATIC_PREFIX, "") != formula:
+                    fail("%s holds %s, the test expects %s" % (target, held, formula))
+                continue
+            Check_Case(fail, routines, sheet, target, formula, expectation)
+        saved = path.replace(".xlsx", "_saved.xlsx")
+        book.storeToURL(uno.systemPathToFileUrl(saved),
+                        (Property("FilterName", "Calc Office Open XML"),))
+    finally:
+        book.close(True)
+    return saved
+
+
+def Check_Excel_Workbooks(fail, office, routines, work_dir):
+    path = os.path.join(os.path.abspath(work_dir), "from_excel.xlsx")
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, content in XLSX_PARTS.items():
+            archive.writestr(name, content)
+    saved = Check_Workbook_From_Excel(fail, office, routines, path)
+    Check_Workbook_From_Excel(fail, office, routines, saved)
+
+
 def Listed_Functions(function_list):
     """The one list of the worksheet functions: for each name, its description and its
     arguments' names and descriptions."""
@@ -594,13 +671,15 @@ def Run(extension, library_dir, document, function_list, work_dir):
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)
         Check_Exchange(fail, office, routines, work_dir)
+        Check_Excel_Workbooks(fail, office, routines, work_dir)
     finally:
         office.End()
     print("unopkg add %.1f s, office start %.1f s, load and recalculation %.1f s, total %.1f s" %
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
     print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
     print("%d cases, %d failures" %
-          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES), len(fail.messages)))
+          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) + 2 * len(XLSX_CASES),
+           len(fail.messages)))
     return 1 if fail.messages else 0
 
 
