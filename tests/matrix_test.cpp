@@ -461,9 +461,9 @@ TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
     // The same among the later steps of the last panel, from row P (the last multiple of 8
     // below N), where no panel follows whose factors would find the overflow again and have the
     // row computed in full: pivot row P is 1 on the diagonal and 1e300 next to it (column P zero
-    // elsewhere, so no other row sees it), and pivot row P + 1 is 1e10 times its diagonal to
-    // the right of it, so that row P's factor of step P + 2 overflows and turns the columns left
-    // of the panel into NaNs.
+    // elsewhere, so no other row sees it), and pivot row P + 1 holds 1e10 times its diagonal
+    // element in column P + 2, so that row P's factor of step P + 2 overflows and turns the
+    // columns left of the panel into NaNs.
     for (const int N : {32, 40, 64}) {
         auto at = [N](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
         Doubles last_panel = Packed(ck_test::Random_System(N, rng));

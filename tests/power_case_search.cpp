@@ -212,8 +212,8 @@ void Boundaries(std::vector<Case>& out) {
     for (double y : {0x1p62, -0x1p62})
         out.push_back({-(1.0 - 0x1p-53), y, "boundary: -(1 - 2^-53) ^ " + Hex(y)});
     // y·log|x| = 709.76, just below the logarithm of the largest double (709.7827), for bases
-    // within [0.7054, 1.4108), the only ones whose y·log|x| reaches the exponential's own
-    // overflow cutoff below 709.79; one negative, with an odd exponent.
+    // within [0.7054, 1.4108): only theirs meets the exponential's overflow test below 709.79
+    // (the other bases' reach it from 709.79 on). One negative, with an odd exponent.
     for (const auto& c : {std::pair{1.01, 71331.0}, std::pair{-0.99, -70621.0}})
         out.push_back({c.first, c.second, "boundary: " + Hex(c.first) + " ^ " + Hex(c.second)});
     // Subnormal results just below 2^-1022, which the exponential must round once, on the grid
