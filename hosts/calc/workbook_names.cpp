@@ -181,15 +181,23 @@ public:
 
 OUString Typed_Names(const OUString& formula) {
     rtl::OUStringBuffer typed(formula.getLength());
+    // A text in double quotes or a sheet name in single quotes is left as it is (a doubled
+    // quote inside one closes and reopens it, which changes nothing here).
+    sal_Unicode quote = 0;
     sal_Int32 position = 0;
     while (position < formula.getLength()) {
-        if (const Function_Text* call = Call_At(formula, position)) {
+        const sal_Unicode c = formula[position];
+        const Function_Text* call = quote == 0 ? Call_At(formula, position) : nullptr;
+        if (call != nullptr) {
             typed.appendAscii(call->name);
             position += static_cast<sal_Int32>(std::strlen(call->name));
-        } else {
-            typed.append(formula[position]);
-            ++position;
+            continue;
         }
+        if (c == '"' || c == '\'') {
+            quote = quote == 0 ? c : (quote == c ? 0 : quote);
+        }
+        typed.append(c);
+        ++position;
     }
     return typed.makeStringAndClear();
 }

@@ -5,15 +5,14 @@
 // and the name a workbook from another spreadsheet program stores the function under
 // (XCompatibilityNames): the name a user types, CKSOLVE, so that an .xls that calls CKSOLVE
 // computes here and Calc saves these cells back under that name. An .xlsx or .xlsm from Excel is
-// mended once it is open (workbook_names.cpp): its filter does not ask for those names.
+// mended as soon as it is read (workbook_names.cpp): its filter does not ask for those names.
 //
-// A range argument arrives as the range itself (XCellRange): the empty rows after its last filled
-// row and the empty columns after its last filled column are dropped before its values are
-// read, so a whole column costs what its filled cells cost, and an error value in one of its
+// A range argument arrives as the range itself (XCellRange): the empty rows after its last
+// filled row and the empty columns after its last filled column are dropped before its values
+// are read, so a whole column costs what its filled cells cost, and an error value in one of its
 // cells reaches the function, which gives that error. Empty cells before or among the filled
-// ones stay, and are no numbers. A value
-// argument arrives as Calc makes it: one cell holding a number or a text, or the cells of a
-// range.
+// ones stay, and are no numbers. A value argument arrives as Calc makes it: one cell holding a
+// number or a text, or the cells of a range.
 //
 // Nothing thrown leaves the component: every error is a cell value Calc shows as that error.
 

@@ -520,6 +520,7 @@ XLSX_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <c r="F2"><v>0</v></c><c r="J2"><f>CKPAYMENT(200000,0.01,240)</f><v>0</v></c></row>
 <row r="3"><c r="A3"><v>0</v></c><c r="B3"><v>0</v></c><c r="C3"><v>3</v></c><c r="D3"><v>10</v></c>\
 <c r="F3"><v>0</v></c><c r="J3"><f>1+CKENTHALPY_WATER_LIQUID(100)-1</f><v>0</v></c></row>
+<row r="4"><c r="J4"><f>"ckpower("&amp;CKPOWER(H1,I1)</f><v>0</v></c></row>
 </sheetData></worksheet>"""
 XLSX_PARTS = {
     "[Content_Types].xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -548,7 +549,9 @@ XLSX_CASES = (
     ("F1:F3", "=CKSOLVE(A1:D3)", Library("A1:D3")),
     ("J1", "=CKPOWER(H1;I1)", Library("H1", "I1")),
     ("J2", "=CKPAYMENT(200000;0.01;240)", Library(200000.0, 0.01, 240)),
+    # The names in an expression are mended, a text that reads like one is not.
     ("J3", "=1+CKENTHALPY_WATER_LIQUID(100)-1", None),
+    ("J4", '="ckpower("&CKPOWER(H1;I1)', None),
 )
 
 
