@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -203,14 +202,18 @@ OUString Typed_Names(const OUString& formula) {
 }
 
 void Mend_Workbooks_From_Excel(const uno::Reference<uno::XComponentContext>& context) {
-    static std::once_flag listening;
-    std::call_once(listening, [&] {
+    // Once per process, whichever add-in instance asks first (a static's one initialisation,
+    // which needs nothing newer of the C library than the rest of the component).
+    static const bool listening = [&] {
         try {
             css::frame::theGlobalEventBroadcaster::get(context)->addDocumentEventListener(
                 new Opened_Workbooks);
+            return true;
         } catch (...) {
+            return false;
         }
-    });
+    }();
+    static_cast<void>(listening);
 }
 
 }  // namespace cellkits::calc
