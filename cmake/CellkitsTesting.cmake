@@ -100,11 +100,14 @@ endfunction()
 # be another installation, without Debian's modules.
 set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
 
-# The VBA modules of hosts/vba/ against every library's export list and header. They are sources, the
-# same for every target, so one tree checks them.
+# The VBA modules of hosts/vba/ against every library's export list and header and the list of
+# worksheet functions. They are sources, the same for every target, so one tree checks them; a
+# second test makes the faults the check is for and requires it to name each.
 function(ck_add_vba_check)
   add_test(NAME vba.declarations
            COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+  add_test(NAME vba.check_finds_faults
+           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_vba_modules_test.py ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # Windows: the version resource of every library and program, read back from the built files.
