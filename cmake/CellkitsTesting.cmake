@@ -128,7 +128,9 @@ endfunction()
 # Windows: workbook_loading_test, run in the layout a user unpacks. The program stands alone in
 # workbook_loading/ (the host's folder); the build copies the ten DLLs into
 # workbook_loading/book/win32 or win64 (the workbook's folder) and builds, with the other
-# bitness's cross compiler, a solvekit.dll for the other one.
+# bitness's cross compiler, a solvekit.dll for the other one. Beside them: a copy of solvekit.dll
+# in other_book/win32 or win64 (a second workbook's folder), and in book/ a DLL whose own
+# dependency is not there.
 function(ck_add_workbook_loading_test)
   get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
   set(folder ${PROJECT_BINARY_DIR}/workbook_loading)
@@ -163,7 +165,25 @@ function(ck_add_workbook_loading_test)
                      COMMAND ${CK_OTHER_BITNESS_CXX} -shared -static -o ${probe} ${probe_source}
                      DEPENDS ${probe_source}
                      COMMENT "Building a solvekit.dll of the other bitness")
-  add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe})
+  set(second_copy ${folder}/other_book/${own}/solvekit.dll)
+  add_custom_command(OUTPUT ${second_copy}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/other_book/${own}
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:solvekit> ${second_copy}
+                     DEPENDS solvekit
+                     COMMENT "Laying solvekit.dll out beside a second workbook")
+  set(dependency_source ${CMAKE_CURRENT_SOURCE_DIR}/support/missing_dependency_probe.cpp)
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/missing_dependency)
+  set(needs_absent ${folder}/book/${own}/needs_absent.dll)
+  add_custom_command(OUTPUT ${needs_absent}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${scratch} ${folder}/book/${own}
+                     COMMAND ${CMAKE_CXX_COMPILER} -shared -static -DCK_ABSENT_DEPENDENCY
+                             -o ${scratch}/cellkits_absent.dll ${dependency_source}
+                             -Wl,--out-implib,${scratch}/libcellkits_absent.a
+                     COMMAND ${CMAKE_CXX_COMPILER} -shared -static -o ${needs_absent}
+                             ${dependency_source} ${scratch}/libcellkits_absent.a
+                     DEPENDS ${dependency_source}
+                     COMMENT "Building a DLL whose dependency is missing")
+  add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe} ${second_copy} ${needs_absent})
 
   ck_add_gtest(workbook_loading_test SOURCES workbook_loading_test.cpp OWN_MAIN NO_TEST)
   set_target_properties(workbook_loading_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
