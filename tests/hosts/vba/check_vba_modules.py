@@ -546,6 +546,15 @@ def Reached_From(name, procedures):
     return reached
 
 
+def Reached_By_Statement(code, procedures):
+    """The procedures one statement can run, through the procedures it names."""
+    reached = set()
+    for word in re.findall(r"\b\w+\b", Without_Strings(code)):
+        if word.lower() in procedures:
+            reached |= Reached_From(word, procedures)
+    return reached
+
+
 def Statements_Matching(procedure, pattern):
     return [(index, where, code) for index, (where, code) in enumerate(procedure["body"])
             if re.search(pattern, Without_Strings(code))]
@@ -724,9 +733,7 @@ def Check_Register(procedures):
     describes = [index for index, _, _ in Statements_Matching(register, r"^Describe\b")]
     loads = [index for index, (_, code) in enumerate(body)
              if not code.startswith("Describe ")
-             and any("cellkits_load" in Reached_From(word, procedures)
-                     for word in re.findall(r"\b\w+\b", Without_Strings(code))
-                     if word.lower() in procedures or word == "Cellkits_Load")]
+             and "cellkits_load" in Reached_By_Statement(code, procedures)]
     if not loads:
         Problem(register["where"], "Cellkits_Register never checks that the DLLs load")
     elif describes and min(loads) < max(describes):
@@ -746,11 +753,11 @@ def Check_Register(procedures):
                                    "describes the functions")
         return
     variable = saved[0][1]
-    marks = [key for key in reached
-             if Statements_Matching(procedures[key], r"^ThisWorkbook\.Saved\s*=\s*True$")]
-    guarded = [code for _, code in body if re.match(rf"^If\s+{variable}\s+Then\s+(\w+)$", code)
-               and set(marks) & Reached_From(re.match(r"^If\s+\w+\s+Then\s+(\w+)$",
-                                                      code).group(1), procedures)]
+    marks = {key for key in reached
+             if Statements_Matching(procedures[key], r"^ThisWorkbook\.Saved\s*=\s*True$")}
+    guarded = [code for _, code in body
+               if re.match(rf"^If\s+{variable}\s+Then\b", code)
+               and marks & Reached_By_Statement(code, procedures)]
     if not guarded:
         Problem(register["where"], f"Cellkits_Register does not mark a workbook that was saved "
                                    f"(If {variable} Then …) as saved again")
