@@ -779,20 +779,18 @@ constexpr Index PANEL_STEP_GROUP = 8;
 // column i + q of W). Row exchanges move whole rows: a row's pending steps use that row's own
 // factors, which move with it. Stops at the first step without a pivot, with the steps before it
 // complete in every panel column.
-template <int LANES>
+template <int LANES, class Pivot>
 Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index i, Index width) {
     for (Index s = 0; s < width; s += PANEL_STEP_GROUP) {
         const Index e = Min_Of(s + PANEL_STEP_GROUP, width);
         for (Index q = s; q < e; ++q) {
             const Index p = i + q;
-            if (F(p, q) == 0.0) {
-                const Index k = First_Nonzero_Row(F, q, p + 1, N);
-                if (k == N) {
-                    Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, q - s, e, width);
-                    return Panel_Steps{q, Panel_Finite<LANES>(F, N, q)};
-                }
-                Exchange_Rows(W, p, k, N + 1);
+            const Index k = Pivot::Row(F, q, p, N);
+            if (k == N) {
+                Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, q - s, e, width);
+                return Panel_Steps{q, Panel_Finite<LANES>(F, N, q)};
             }
+            if (k != p) Exchange_Rows(W, p, k, N + 1);
             Take_Step<LANES>(F, N, p, q, q + 1, e);
         }
         Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, e - s, e, width);
@@ -810,8 +808,8 @@ inline Index Column_Panel(Index N) {
     return PANEL_LIMIT;
 }
 
-// N equations in the column-major M (column stride S).
-template <int LANES>
+// N equations in the column-major M (column stride S), each pivot row chosen by Pivot.
+template <int LANES, class Pivot = Textbook_Pivot>
 void Eliminate_Columns_With(double* M, Index N, Index S) {
     if (N < 1) return;
     const View W{M, 1, S};
@@ -820,7 +818,7 @@ void Eliminate_Columns_With(double* M, Index N, Index S) {
     for (Index i = 0; i < N; i += panel) {
         const Index width = Min_Of(panel, N - i);
         const View F = W.From_Column(i);
-        const Panel_Steps steps = Factorise_Column_Panel<LANES>(W, F, N, i, width);
+        const Panel_Steps steps = Factorise_Column_Panel<LANES, Pivot>(W, F, N, i, width);
         const Index count = steps.count;
         if (unit_columns && !steps.finite) {
             Fill_Reduced_Columns(W, N, i);

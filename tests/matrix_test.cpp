@@ -17,6 +17,7 @@
 #include "elimination.h"
 #include "matrix.h"
 #include "matrix_support.h"
+#include "pivoted_elimination.h"
 
 namespace {
 
@@ -224,11 +225,13 @@ std::vector<Path> Paths_For(int N, bool every = true) {
     return paths;
 }
 
-// Every path gives the plain elimination's values (a NaN as any NaN) and writes nothing else.
-testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every = true) {
+// Every one of `paths` gives the values of `reference` (a NaN as any NaN) and writes nothing
+// else.
+testing::AssertionResult Paths_Match(const Doubles& a, int N, const std::vector<Path>& paths,
+                                     void (*reference)(double*, std::int32_t, std::ptrdiff_t)) {
     Doubles expected = a;
-    ck_test::Reference_Elimination(expected.data(), N, N + 1);
-    for (const Path& path : Paths_For(N, every)) {
+    reference(expected.data(), N, N + 1);
+    for (const Path& path : paths) {
         const Reduced got = path.run(a, N);
         if (!got.others_intact)
             return testing::AssertionFailure() << path.name << " wrote outside the system";
@@ -239,6 +242,11 @@ testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every 
                        << got.values[k] << ", the plain elimination gives " << expected[k];
     }
     return testing::AssertionSuccess();
+}
+
+// Every path gives the plain elimination's values (a NaN as any NaN) and writes nothing else.
+testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every = true) {
+    return Paths_Match(a, N, Paths_For(N, every), ck_test::Reference_Elimination);
 }
 
 }  // namespace
@@ -574,4 +582,91 @@ TEST(PrintSolution, PrintsEveryRowAsTabEndedFields) {
               "Solution is \n"
               "     inf\t    -inf\t  -1.000\t\n"
               "     nan\t     nan\t   0.001\t\n");
+}
+
+// ---- The elimination that chooses its pivots ----
+
+namespace {
+
+// The units the pivoted kernels are built for.
+const Vector_Unit PIVOTED_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2};
+
+// Every way the core reduces a system of N equations choosing its pivots: GJ_Elimination_Pivoted
+// in the caller's array as it chooses (where it stands up to 6 equations, in a work area below
+// 100, in the array beyond); the unrolled kernel in both layouts; each unit's row-major kernel
+// (below 100 equations, the work matrix's limit) and caller's-array kernel, packed and with
+// spare cells. `every` false keeps the solve and the caller's-array kernels: what serves large
+// systems.
+std::vector<Path> Pivoted_Paths_For(int N, bool every = true) {
+    using namespace cellkits::elimination;
+    std::vector<Path> paths;
+    paths.push_back({"GJ_Elimination_Pivoted", [](const Doubles& a, int n) {
+                         return In_Columns(a, n, n + 1, [n](double* M) {
+                             cellkits::GJ_Elimination_Pivoted(M, n, n + 1);
+                         });
+                     }});
+    if (every && N <= SMALL_SYSTEM) {
+        paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
+                             return In_Rows(a, n, n + 3, [n](double* W) {
+                                 Eliminate_Small_Pivoted(W, n, n + 3, 1);
+                             });
+                         }});
+        paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1, [n](double* M) {
+                                 Eliminate_Small_Pivoted(M, n, 1, n + 1);
+                             });
+                         }});
+    }
+    for (Vector_Unit unit : PIVOTED_UNITS) {
+        if (!Vector_Unit_Available(unit)) continue;
+        const std::string u = Unit_Name(unit);
+        if (every && N < cellkits::WORK_DIM) {
+            paths.push_back({"rows " + u, [unit](const Doubles& a, int n) {
+                                 return In_Rows(a, n, n + 1, [unit, n](double* W) {
+                                     Eliminate_Rows_Pivoted(unit, W, n, n + 1);
+                                 });
+                             }});
+            paths.push_back({"rows " + u + ", L = WORK_DIM", [unit](const Doubles& a, int n) {
+                                 return In_Rows(a, n, cellkits::WORK_DIM, [unit, n](double* W) {
+                                     Eliminate_Rows_Pivoted(unit, W, n, cellkits::WORK_DIM);
+                                 });
+                             }});
+        }
+        if (every)
+            paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
+                                 return In_Columns(a, n, n + 3, [unit, n](double* M) {
+                                     Eliminate_Columns_Pivoted(unit, M, n, n + 3);
+                                 });
+                             }});
+        paths.push_back({"columns " + u + " (spreadsheet layout)", [unit](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1, [unit, n](double* M) {
+                                 Eliminate_Columns_Pivoted(unit, M, n, n + 1);
+                             });
+                         }});
+    }
+    return paths;
+}
+
+testing::AssertionResult Every_Pivoted_Path_Matches(const Doubles& a, int N, bool every = true) {
+    return Paths_Match(a, N, Pivoted_Paths_For(N, every), ck_test::Reference_Pivoted_Elimination);
+}
+
+}  // namespace
+
+// Every size from 1 to 150, in every flavour: diagonally dominant (no exchange), sparse with
+// ties and systems without a unique solution, Gaussian (an exchange at nearly every step, also
+// in the middle of a panel), and dominant or Gaussian sprinkled with non-finite values.
+TEST(PivotedElimination, EveryPathMatchesThePlainPivotedEliminationBitForBit) {
+    std::mt19937_64 rng(4321);
+    for (int N = 1; N <= 150; ++N) {
+        const int trials = N <= 16 ? 8 : (N <= 40 ? 3 : 1);
+        for (int flavour = 0; flavour < 5; ++flavour) {
+            if (N > 40 && flavour != N % 5) continue;
+            for (int trial = 0; trial < trials; ++trial) {
+                const Doubles a = Packed(ck_test::Varied_System(N, flavour, rng));
+                ASSERT_TRUE(Every_Pivoted_Path_Matches(a, N))
+                    << "N = " << N << ", flavour " << flavour << ", trial " << trial;
+            }
+        }
+    }
 }
