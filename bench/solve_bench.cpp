@@ -438,8 +438,9 @@ Accuracy Measure_Accuracy(int R) {
 }
 
 void Print_Accuracy() {
-    std::printf("\nNormwise backward error ||Ax - b|| / (||A|| ||x|| + ||b||), infinity norm, the "
-                "largest over 5 random Gaussian systems each\n");
+    std::printf(
+        "\nNormwise backward error ||Ax - b|| / (||A|| ||x|| + ||b||), infinity norm, the "
+        "largest over 5 random Gaussian systems each\n");
     std::printf("  %6s  %14s  %14s  %14s  %16s\n", "n", "Pivoted", "Main", "LAPACKE_dgesv",
                 "Pivoted / dgesv");
     for (int R : {10, 100, 300, 1000}) {

@@ -48,8 +48,8 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
 // Column c of the block loses, in rows [from, n), each row's factor (its element in column s)
 // times x, the pivot row's element in column c divided by its pivot.
 template <int LANES>
-inline void Step_Block_Column(double* __restrict column, const double* __restrict factor,
-                              double x, Index from, Index n) {
+inline void Step_Block_Column(double* __restrict column, const double* __restrict factor, double x,
+                              Index from, Index n) {
     using Ops = Lanes<LANES>;
     const auto v = Ops::Splat(x);
     Index r = from;

@@ -4,9 +4,9 @@
 #ifndef CELLKITS_TESTS_MATRIX_SUPPORT_H
 #define CELLKITS_TESTS_MATRIX_SUPPORT_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
