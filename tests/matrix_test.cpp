@@ -670,3 +670,67 @@ TEST(PivotedElimination, EveryPathMatchesThePlainPivotedEliminationBitForBit) {
         }
     }
 }
+
+// One infinity, NaN or overflowing value in an otherwise finite Gaussian system, at every place
+// of small systems and at chosen rows and columns of larger ones: where it meets the search of a
+// column, where it reaches the factors of a panel (the columns left of the pivot then come to be
+// computed in full), in the first panel or a later one, in both layouts.
+TEST(PivotedElimination, ANonFiniteValueAnywhereMatchesThePlainPivotedElimination) {
+    struct Size {
+        int N;
+        std::vector<int> rows;     // all when empty
+        std::vector<int> columns;  // likewise
+        bool every;
+    };
+    const Size sizes[] = {{5, {}, {}, true},
+                          {12, {}, {}, true},
+                          {40, {0, 7, 8, 9, 16, 39}, {0, 1, 8, 9, 20, 40}, true},
+                          {99, {0, 50, 98}, {0, 8, 9, 64, 99}, true},
+                          {170, {0, 40, 169}, {0, 33, 100, 170}, false}};
+    std::mt19937_64 rng(88);
+    for (const Size& size : sizes) {
+        const int N = size.N;
+        const Doubles base = Packed(ck_test::Gaussian_System(N, rng));
+        std::vector<int> rows = size.rows, columns = size.columns;
+        for (int k = 0; size.rows.empty() && k < N; ++k) rows.push_back(k);
+        for (int k = 0; size.columns.empty() && k <= N; ++k) columns.push_back(k);
+        for (int r : rows)
+            for (int c : columns)
+                for (double v : {INF, -INF, QUIET_NAN, 1e300}) {
+                    Doubles a = base;
+                    a[r * (N + 1) + c] = v;
+                    ASSERT_TRUE(Every_Pivoted_Path_Matches(a, N, size.every))
+                        << "N = " << N << ", " << v << " at (" << r << ", " << c << ")";
+                }
+    }
+}
+
+// Systems far beyond the work matrix, where the caller's-array panels are 32 and 64 steps wide,
+// and the caller's array at every distance from a vector boundary.
+TEST(PivotedElimination, LargeSystemsAndEveryPlacementOfTheCallersArrayMatch) {
+    std::mt19937_64 rng(6);
+    for (int N : {300, 403, 517})
+        ASSERT_TRUE(Every_Pivoted_Path_Matches(Packed(ck_test::Gaussian_System(N, rng)), N, false))
+            << "N = " << N;
+    for (int N : {100, 103, 150}) {
+        const Doubles a = Packed(ck_test::Varied_System(N, 3 + N % 2, rng));
+        Doubles expected = a;
+        ck_test::Reference_Pivoted_Elimination(expected.data(), N, N + 1);
+        for (Vector_Unit unit : PIVOTED_UNITS) {
+            if (!cellkits::elimination::Vector_Unit_Available(unit)) continue;
+            for (int offset = 0; offset < 8; ++offset) {
+                const Reduced got = In_Columns(
+                    a, N, N + 1,
+                    [unit, N](double* M) {
+                        cellkits::elimination::Eliminate_Columns_Pivoted(unit, M, N, N + 1);
+                    },
+                    offset);
+                ASSERT_TRUE(got.others_intact) << Unit_Name(unit) << ", offset " << offset;
+                for (int k = 0; k < N * (N + 1); ++k)
+                    ASSERT_EQ(Value_Bits(got.values[k]), Value_Bits(expected[k]))
+                        << "N = " << N << ", " << Unit_Name(unit) << ", offset " << offset << ": ("
+                        << k / (N + 1) << ", " << k % (N + 1) << ")";
+            }
+        }
+    }
+}
