@@ -14,7 +14,7 @@ Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2(double* W, Index N, Index
 }
 
 void Eliminate_Columns_Pivoted_AVX2(double* M, Index N, Index S) {
-    Eliminate_Columns_With<4, Largest_Pivot>(M, N, S);
+    Eliminate_Columns_With<4, Largest_Pivot_In<4>>(M, N, S);
 }
 
 }  // namespace elimination

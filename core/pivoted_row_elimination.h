@@ -45,17 +45,95 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
     }
 }
 
-// Column c of the block loses, in rows [from, n), each row's factor (its element in column s)
-// times x, the pivot row's element in column c divided by its pivot.
-template <int LANES>
-inline void Step_Block_Column(double* __restrict column, const double* __restrict factor, double x,
-                              Index from, Index n) {
+// The block's columns s + 1 … s + COLUMNS, rows [s + 1, n), given step s: each element loses the
+// row's factor (its element in column s) times x[c], pivot row s's element in column c divided by
+// its pivot. Returns the pivot row of column s + 1 that follows, as Largest_Magnitude_Row
+// chooses it, from the values as they are computed. A row's COLUMNS elements are one vector of
+// rows each, the column loop unrolled for its length.
+template <int LANES, int COLUMNS>
+inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n) {
     using Ops = Lanes<LANES>;
-    const auto v = Ops::Splat(x);
-    Index r = from;
-    for (; r + LANES <= n; r += LANES)
-        Ops::Store(column + r, Ops::Load(column + r) - Ops::Load(factor + r) * v);
-    for (; r < n; ++r) column[r] = column[r] - factor[r] * x;
+    using Vector = typename Ops::Vector;
+    const Vector zero = Ops::Splat(0.0);
+    Vector lane = zero;
+#pragma GCC unroll 8
+    for (int l = 0; l < LANES; ++l) lane[l] = l;
+    Vector factor_of[std::size_t{COLUMNS}];
+#pragma GCC unroll 8
+    for (int u = 0; u < COLUMNS; ++u) factor_of[u] = Ops::Splat(x[s + 1 + u]);
+    const double* const factor = b[s];
+    double* const next = b[s + 1];
+    Vector best = zero, at = zero;
+    Index r = s + 1;
+    for (; r + LANES <= n; r += LANES) {
+        const Vector f = Ops::Load(factor + r);
+        Vector searched = zero;
+#pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) {
+            double* const column = b[s + 1 + u];
+            const Vector t = Ops::Load(column + r) - f * factor_of[u];
+            Ops::Store(column + r, t);
+            if (u == 0) searched = t;
+        }
+        const Vector magnitude = searched < zero ? -searched : searched;
+        const auto larger = magnitude > best;
+        best = larger ? magnitude : best;
+        at = larger ? lane + Ops::Splat(static_cast<double>(r)) : at;
+    }
+    double largest = 0.0;
+    Index row = n;
+#pragma GCC unroll 8
+    for (int l = 0; l < LANES; ++l) {
+        const Index lane_row = static_cast<Index>(at[l]);
+        if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
+            largest = best[l];
+            row = lane_row;
+        }
+    }
+    for (; r < n; ++r) {
+        const double f = factor[r];
+#pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) b[s + 1 + u][r] = b[s + 1 + u][r] - f * x[s + 1 + u];
+        const double magnitude = std::fabs(next[r]);
+        if (magnitude > largest) {
+            largest = magnitude;
+            row = r;
+        }
+    }
+    return row;
+}
+
+// Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
+// (i + r, i + s). With four lanes and a whole panel, four rows at a time, their two vectors of
+// four transposed in registers into the block's columns; the rest one element at a time.
+template <int LANES>
+inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
+                               double (*b)[WORK_DIM]) {
+    Index r = 0;
+#ifdef __AVX__
+    if constexpr (LANES == 4) {
+        using Ops = Lanes<4>;
+        if (width == ROW_PANEL) {
+            for (; r + 4 <= n; r += 4) {
+                const double* const row = &w(i + r, i);
+                const Index L = w.row_step;
+#  pragma GCC unroll 2
+                for (Index half = 0; half < ROW_PANEL; half += 4) {
+                    Ops::Vector out[4];
+                    Transpose_Four(Ops::Load(row + half), Ops::Load(row + L + half),
+                                   Ops::Load(row + 2 * L + half), Ops::Load(row + 3 * L + half),
+                                   out);
+#  pragma GCC unroll 4
+                    for (int s = 0; s < 4; ++s) Ops::Store(b[half + s] + r, out[s]);
+                }
+            }
+        }
+    }
+#endif
+    for (; r < n; ++r) {
+        const double* const row = &w(i + r, i);
+        for (Index s = 0; s < width; ++s) b[s][r] = row[s];
+    }
 }
 
 // Chooses the pivot rows of the panel of up to ROW_PANEL steps from row i, and brings them to
@@ -71,13 +149,9 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
     const Index width = Min_Of(ROW_PANEL, N - i);
     const Index n = N - i;
     alignas(64) double b[ROW_PANEL][WORK_DIM];
-    for (Index r = 0; r < n; ++r) {
-        const double* const row = &w(i + r, i);
-        for (Index s = 0; s < width; ++s) b[s][r] = row[s];
-    }
-    const View block{b[0], 1, WORK_DIM};
-    for (Index s = 0; s < width; ++s) {
-        const Index p = Largest_Pivot::Row(block, s, s, n);
+    Copy_Panel_Columns<LANES>(w, i, n, width, b);
+    Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
+    for (Index s = 0;; ++s) {
         if (p == n) return s;
         if (p != s) {
             for (Index c = s; c < width; ++c) {
@@ -87,13 +161,14 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
             }
             Exchange_Rows_From(w, i + s, i + p, in_full ? 0 : i, N + 1);
         }
+        if (s + 1 == width) return width;
         const double piv = b[s][s];
-        for (Index c = s + 1; c < width; ++c) {
-            const double x = b[c][s] / piv;
-            Step_Block_Column<LANES>(b[c], b[s], x, s + 1, n);
-        }
+        double x[ROW_PANEL];
+        for (Index c = s + 1; c < width; ++c) x[c] = b[c][s] / piv;
+        With_Steps(width - s - 1, [&](auto columns) {
+            p = Step_Block<LANES, decltype(columns)::value>(b, x, s, n);
+        });
     }
-    return width;
 }
 
 // N equations in the row-major W (row length L, N < WORK_DIM), each pivot the largest in its
