@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "annuity.h"
-#include "enthalpy.h"
+#include "annuity/annuity.h"
+#include "enthalpy/enthalpy.h"
 
 namespace {
 

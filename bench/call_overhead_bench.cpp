@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "annuity.h"
-#include "arithmetic.h"
-#include "enthalpy.h"
+#include "annuity/annuity.h"
+#include "arithmetic/arithmetic.h"
+#include "enthalpy/enthalpy.h"
 #include "inline_elimination.h"
-#include "matrix.h"
 #include "paired_timing.h"
-#include "power.h"
-#include "series.h"
+#include "power/power.h"
+#include "series/series.h"
 #include "sinkfundkit/sinkfundkit.h"
+#include "solve/solve.h"
+#include "tables/table_statistics.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "power.h"
+#include "power/power.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "series.h"
+#include "series/series.h"
 
 namespace {
 

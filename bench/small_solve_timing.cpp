@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "inline_elimination.h"
-#include "matrix.h"
 #include "paired_timing.h"
+#include "solve/solve.h"
 
 namespace {
 

@@ -29,10 +29,11 @@
 #include <utility>
 #include <vector>
 
-#include "elimination.h"
 #include "inline_elimination.h"
-#include "matrix.h"
 #include "paired_timing.h"
+#include "solve/gauss_jordan.h"
+#include "solve/solve.h"
+#include "storage/work_storage.h"
 #include "target_table.h"
 
 #if CK_BENCH_LAPACKE
@@ -154,12 +155,11 @@ struct Kernel_Solve {
         m = storage.data() + to_boundary + offset;
     }
     void operator()() {
-        using namespace cellkits::elimination;
         Refill(m, input.data(), input.size());
         if (rows)
-            Eliminate_Rows(Widest_Vector_Unit(), m, R, cellkits::WORK_DIM);
+            cellkits::GJ_Elimination(m, R, cellkits::WORK_DIM);
         else
-            Eliminate_Columns(Widest_Vector_Unit(), m, R, R + 1);
+            cellkits::GJ_Elimination_In_Columns(m, R, R + 1);
         benchmark::DoNotOptimize(m);
         benchmark::ClobberMemory();
     }

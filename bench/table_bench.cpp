@@ -14,8 +14,9 @@
 #include <random>
 #include <vector>
 
-#include "matrix.h"
 #include "paired_timing.h"
+#include "solve/work_matrix.h"
+#include "tables/table_statistics.h"
 #include "target_table.h"
 
 namespace {

@@ -1,9 +1,11 @@
 # The shapes of target: the core libraries, and the two shapes of deliverable, shared libraries
 # and console programs.
 #
-# ck_add_core_library(<area> SOURCES <files…>)
+# ck_add_core_library(<family> SOURCES <files…> [HEADER_ONLY])
 #
-# Adds the static library of one core area as cellkits::<area>; its headers are found by name.
+# Adds the static library of one core family, core/<family>/, as cellkits::<family> (an interface
+# library when HEADER_ONLY). Its headers are included by their path below core/
+# ("<family>/<header>.h"), by everything that links it.
 #
 # ck_add_library(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
@@ -51,12 +53,17 @@ function(ck_add_version_resource target file_type description)
   set_property(GLOBAL APPEND PROPERTY CK_VERSIONED_BINARIES ${target})
 endfunction()
 
-function(ck_add_core_library area)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
-  add_library(ck_core_${area} STATIC ${arg_SOURCES})
-  add_library(cellkits::${area} ALIAS ck_core_${area})
-  target_include_directories(ck_core_${area} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(ck_core_${area} PRIVATE cellkits::warnings)
+function(ck_add_core_library family)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "HEADER_ONLY" "" "SOURCES")
+  if(arg_HEADER_ONLY)
+    add_library(ck_core_${family} INTERFACE)
+    target_include_directories(ck_core_${family} INTERFACE ${PROJECT_SOURCE_DIR}/core)
+  else()
+    add_library(ck_core_${family} STATIC ${arg_SOURCES})
+    target_include_directories(ck_core_${family} PUBLIC ${PROJECT_SOURCE_DIR}/core)
+    target_link_libraries(ck_core_${family} PRIVATE cellkits::warnings)
+  endif()
+  add_library(cellkits::${family} ALIAS ck_core_${family})
 endfunction()
 
 function(ck_add_library name)
@@ -100,7 +107,7 @@ endfunction()
 
 # ck_add_program(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
-# Adds a console program; its golden output is tests/golden/<name>.out. DESCRIPTION is the file
+# Adds a console program; its golden output is tests/programs/golden/<name>.out. DESCRIPTION is the file
 # description of its Windows version resource.
 function(ck_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "SOURCES;LINK")

@@ -2,7 +2,8 @@
 # tests of a console program. Every test is added with add_test(NAME …) so that on the Windows
 # targets CTest runs it through the Wine emulator set here.
 
-set(CK_SCRIPTS_DIR ${CMAKE_CURRENT_LIST_DIR}/scripts)
+# The checks that the tests run as scripts live with the tests of their kind.
+set(CK_TESTS_DIR ${PROJECT_SOURCE_DIR}/tests)
 
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   # Set before any target exists: targets take their emulator from this variable.
@@ -55,7 +56,7 @@ function(ck_add_library_checks library)
   get_target_property(header ${library} CK_EXPORT_HEADER)
   add_test(NAME ${library}.header
            COMMAND ${CMAKE_COMMAND} -DHEADER=${header} -DEXPORT_LIST=${list_file}
-                   -P ${CK_SCRIPTS_DIR}/CheckHeader.cmake)
+                   -P ${CK_TESTS_DIR}/libraries/check_header.cmake)
   if(WIN32)
     set(format pe)
     set(tool ${CMAKE_OBJDUMP})
@@ -65,13 +66,13 @@ function(ck_add_library_checks library)
   endif()
   add_test(NAME ${library}.exports
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DEXPORT_LIST=${list_file}
-                   -DFORMAT=${format} -DTOOL=${tool} -P ${CK_SCRIPTS_DIR}/CheckExports.cmake)
+                   -DFORMAT=${format} -DTOOL=${tool} -P ${CK_TESTS_DIR}/libraries/check_exports.cmake)
   if(WIN32)
     ck_add_import_check(${library})
   endif()
   add_test(NAME ${library}.no_c_pow
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DFORMAT=${format}
-                   -DTOOL=${tool} -P ${CK_SCRIPTS_DIR}/CheckNoPow.cmake)
+                   -DTOOL=${tool} -P ${CK_TESTS_DIR}/libraries/check_no_pow.cmake)
   add_test(NAME ${library}.lifecycle COMMAND library_lifecycle_test ${library})
   ck_test_properties(${library}.lifecycle)
 endfunction()
@@ -79,16 +80,16 @@ endfunction()
 function(ck_add_import_check target)
   add_test(NAME ${target}.imports
            COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DTOOL=${CMAKE_OBJDUMP}
-                   -P ${CK_SCRIPTS_DIR}/CheckImports.cmake)
+                   -P ${CK_TESTS_DIR}/libraries/check_imports.cmake)
 endfunction()
 
-# The golden test of console program <program>: its output is exactly tests/golden/<program>.out.
+# The golden test of console program <program>: its output is exactly tests/programs/golden/<program>.out.
 function(ck_add_golden_test program)
-  set(expected ${PROJECT_SOURCE_DIR}/tests/golden/${program}.out)
+  set(expected ${PROJECT_SOURCE_DIR}/tests/programs/golden/${program}.out)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
   add_test(NAME ${program}.golden
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DEXPECTED=${expected}
-                   "-DEMULATOR=${emulator}" -P ${CK_SCRIPTS_DIR}/RunGolden.cmake)
+                   "-DEMULATOR=${emulator}" -P ${CK_TESTS_DIR}/programs/run_golden.cmake)
   ck_test_properties(${program}.golden)
   if(WIN32)
     ck_add_import_check(${program})
@@ -100,11 +101,17 @@ endfunction()
 # be another installation, without Debian's modules.
 set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
 
+# The Python checks share the reading of export lists (tests/support/export_list.py).
+function(ck_python_test_properties name)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT PYTHONPATH=${CK_TESTS_DIR}/support)
+endfunction()
+
 # The VBA modules of hosts/vba/ against every library's export list and header. They are sources, the
 # same for every target, so one tree checks them.
 function(ck_add_vba_check)
   add_test(NAME vba.declarations
-           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+  ck_python_test_properties(vba.declarations)
 endfunction()
 
 # Windows: the version resource of every library and program, read back from the built files.
@@ -118,7 +125,7 @@ function(ck_add_version_resource_check)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/version_resources.txt)
   file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
   add_test(NAME version_resources
-           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_version_resources.py ${PROJECT_VERSION}
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_version_resources.py ${PROJECT_VERSION}
                    ${list_file})
 endfunction()
 
@@ -153,7 +160,7 @@ function(ck_add_workbook_loading_test)
                      COMMAND ${CMAKE_COMMAND} -E copy ${sources} ${folder}/book/${own}
                      DEPENDS ${libraries}
                      COMMENT "Laying the DLLs out beside a workbook")
-  set(probe_source ${CMAKE_CURRENT_SOURCE_DIR}/support/other_bitness_probe.cpp)
+  set(probe_source ${CK_TESTS_DIR}/hosts/vba/other_bitness_probe.cpp)
   set(probe ${folder}/book/${other}/solvekit.dll)
   add_custom_command(OUTPUT ${probe}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/book/${other}
@@ -162,7 +169,8 @@ function(ck_add_workbook_loading_test)
                      COMMENT "Building a solvekit.dll of the other bitness")
   add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe})
 
-  ck_add_gtest(workbook_loading_test SOURCES workbook_loading_test.cpp OWN_MAIN NO_TEST)
+  ck_add_gtest(workbook_loading_test SOURCES ${CK_TESTS_DIR}/hosts/vba/workbook_loading_test.cpp
+               OWN_MAIN NO_TEST)
   set_target_properties(workbook_loading_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   add_dependencies(workbook_loading_test ck_workbook_folder)
   add_test(NAME workbook_loading_test COMMAND workbook_loading_test ${libraries})
@@ -186,8 +194,9 @@ function(ck_add_release_package_check)
   list(JOIN libraries "," library_names)
   list(JOIN programs "," program_names)
   add_test(NAME release_package.${kind}
-           COMMAND ${CK_PYTHON} ${CK_SCRIPTS_DIR}/check_release_package.py ${kind}
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_release_package.py ${kind}
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
                    ${CMAKE_CURRENT_BINARY_DIR}/release_package ${PROJECT_SOURCE_DIR}
                    ${PROJECT_VERSION} ${library_names} ${program_names})
+  ck_python_test_properties(release_package.${kind})
 endfunction()

@@ -1,7 +1,7 @@
 // arithkit: sum, difference and power of two numbers, for spreadsheet macros.
 
 #include "arithkit.h"
-#include "arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 CK_API double CK_CALL calculate_sum(double a, double b) { return cellkits::calculate_sum(a, b); }
 

@@ -4,7 +4,7 @@
 
 #include "echosolvekit.h"
 
-#include "matrix.h"
+#include "solve/solve.h"
 
 CK_API void CK_CALL GJ_Elimination_Main(double* M, int32_t R, int32_t C) {
     cellkits::GJ_Elimination_Main(M, R, C, cellkits::Solution_Echo::PRINTED);

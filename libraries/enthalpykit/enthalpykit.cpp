@@ -2,7 +2,7 @@
 // 25.0 °C and T, for spreadsheet macros.
 
 #include "enthalpykit.h"
-#include "enthalpy.h"
+#include "enthalpy/enthalpy.h"
 
 using cellkits::Enthalpy_Change;
 using cellkits::REFERENCE_TEMPERATURE;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "gridstatkit.h"
-#include "matrix.h"
+#include "tables/table_statistics.h"
 
 CK_API void CK_CALL Compute_ADD_Column_Matrix(double* M, std::int32_t R, std::int32_t C) {
     cellkits::Compute_ADD_Column_Matrix(M, R, C);

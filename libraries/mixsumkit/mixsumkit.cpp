@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "mixsumkit.h"
-#include "series.h"
+#include "series/series.h"
 
 CK_API void CK_CALL Calculations_with_Columns(const std::int32_t* k, const double* x,
                                               std::int32_t n, double* c, double* mean) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "rangestatkit.h"
-#include "series.h"
+#include "series/series.h"
 
 CK_API void CK_CALL Compute_ADD_Column(const double* a, const double* b, double* c,
                                        std::int32_t n) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "seqstatkit.h"
-#include "series.h"
+#include "series/series.h"
 
 CK_API void CK_CALL Calculate_Vector_Sum(const double* a, const double* b, double* c,
                                          std::int32_t n) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "annuity.h"
+#include "annuity/annuity.h"
 #include "sinkfundkit.h"
 
 CK_API double CK_CALL Annuity_Amount(double FV, double i, std::int32_t n) {

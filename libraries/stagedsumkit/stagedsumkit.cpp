@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "series.h"
+#include "series/series.h"
 #include "stagedsumkit.h"
 
 CK_API double CK_CALL C_Vector_Main(const double* a, const double* b, double* c, std::int32_t n) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 int main() {
     const double x = 5.0;

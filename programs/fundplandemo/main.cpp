@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "annuity.h"
+#include "annuity/annuity.h"
 #include "annuity_report.h"
 
 int main() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "annuity.h"
+#include "annuity/annuity.h"
 
 int main() {
     const double P = cellkits::Annuity_Amount(500000.0, 0.1 / 12.0, 240);

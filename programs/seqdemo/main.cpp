@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "series.h"
+#include "series/series.h"
 
 int main() {
     const double A[] = {1.0, 2.0, 3.0, 4.0};

@@ -1,7 +1,7 @@
 // solvedemo: the system 2y = 13, 3x = 20, 3z = 10 solved by Gauss-Jordan elimination and
 // printed. W[0][0] is 0.0, so rows 0 and 1 are exchanged at the first column.
 
-#include "matrix.h"
+#include "solve/gauss_jordan.h"
 
 int main() {
     double W[3][4] = {

@@ -1,0 +1,149 @@
+// Which elimination kernel runs: the vector unit found once per process, the unrolled kernel of
+// small systems, and the blocked kernels of each unit (compiled in elimination_<unit>.cpp).
+
+#include "elimination.h"
+
+#include <cpuid.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "elimination_steps.h"
+#include "solve/work_matrix.h"
+
+namespace cellkits {
+namespace elimination {
+
+namespace {
+
+// The register state the operating system saves for every thread (XCR0): vector registers a
+// processor has are usable only if it does.
+std::uint64_t Saved_Register_State() {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (std::uint64_t{high} << 32) | low;
+}
+
+constexpr std::uint64_t XMM_YMM_STATE = 0x6;  // SSE and AVX registers
+constexpr std::uint64_t ZMM_STATE = 0xe6;     // … and AVX-512's opmask and upper registers
+
+// Asks the processor itself (CPUID), so that nothing is set up at library load.
+bool Processor_Runs(Vector_Unit unit) {
+    if (unit == Vector_Unit::SSE2) return true;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    const std::uint64_t state = Saved_Register_State();
+    if ((state & XMM_YMM_STATE) != XMM_YMM_STATE) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    if (unit == Vector_Unit::AVX2) return (b & bit_AVX2) != 0;
+    return (b & bit_AVX2) != 0 && (b & bit_AVX512F) != 0 && (state & ZMM_STATE) == ZMM_STATE;
+}
+
+Vector_Unit Find_Widest_Vector_Unit() {
+    if (Processor_Runs(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
+    if (Processor_Runs(Vector_Unit::AVX2)) return Vector_Unit::AVX2;
+    return Vector_Unit::SSE2;
+}
+
+// Each size and layout out of line, a function of its own: inlined into one switch they made
+// every call save and restore every register the largest of them uses (on 64-bit Windows, where
+// xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).
+template <Index N, class Matrix>
+__attribute__((noinline)) void Eliminate_Small_Out_Of_Line(const Matrix& m) {
+    Eliminate_Small<N>(m);
+}
+
+template <Index N>
+void Eliminate_Small_Of_Size(double* A, Index row_step, Index column_step) {
+    if (row_step == 1 && column_step == N + 1)
+        Eliminate_Small_Out_Of_Line<N>(Fixed_Columns<N>{A});
+    else
+        Eliminate_Small_Out_Of_Line<N>(View{A, row_step, column_step});
+}
+
+}  // namespace
+
+bool Vector_Unit_Available(Vector_Unit unit) { return Processor_Runs(unit); }
+
+Vector_Unit Widest_Vector_Unit() {
+    // 0 until the first call has looked; then 1 + the unit. Constant-initialised, so nothing
+    // runs when the library is loaded.
+    static std::atomic<int> known{0};
+    int unit = known.load(std::memory_order_relaxed);
+    if (unit == 0) {
+        unit = 1 + static_cast<int>(Find_Widest_Vector_Unit());
+        known.store(unit, std::memory_order_relaxed);
+    }
+    return static_cast<Vector_Unit>(unit - 1);
+}
+
+void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
+                     std::ptrdiff_t column_step) {
+    switch (N) {
+        case 1:
+            return Eliminate_Small_Of_Size<1>(A, row_step, column_step);
+        case 2:
+            return Eliminate_Small_Of_Size<2>(A, row_step, column_step);
+        case 3:
+            return Eliminate_Small_Of_Size<3>(A, row_step, column_step);
+        case 4:
+            return Eliminate_Small_Of_Size<4>(A, row_step, column_step);
+        case 5:
+            return Eliminate_Small_Of_Size<5>(A, row_step, column_step);
+        case 6:
+            return Eliminate_Small_Of_Size<6>(A, row_step, column_step);
+        default:
+            return;
+    }
+}
+
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
+                                          std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX512(W, N, L);
+        case Vector_Unit::AVX2:
+            return Eliminate_Rows_Leaving_Unit_Columns_AVX2(W, N, L);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    return Eliminate_Rows_Leaving_Unit_Columns_SSE2(W, N, L);
+}
+
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns(unit, W, N, L));
+}
+
+void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
+               std::ptrdiff_t L) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Load_Rows_AVX512(M, R, C, W, L);
+        case Vector_Unit::AVX2:
+            return Load_Rows_AVX2(M, R, C, W, L);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    cellkits::Load_Rows(M, R, C, W, L);
+}
+
+void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done) {
+    Fill_Reduced_Columns(View{M, 1, S}, N, done);
+}
+
+void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
+    switch (unit) {
+        case Vector_Unit::AVX512:
+            return Eliminate_Columns_AVX512(M, N, S);
+        case Vector_Unit::AVX2:
+            return Eliminate_Columns_AVX2(M, N, S);
+        case Vector_Unit::SSE2:
+            break;
+    }
+    Eliminate_Columns_SSE2(M, N, S);
+}
+
+}  // namespace elimination
+}  // namespace cellkits
