@@ -364,7 +364,7 @@ BENCHMARK(Target_Pivoted_Small_Call)->UseRealTime();
 // each, every call on another of a few systems in turn.
 void Target_Pivoted_Against_Textbook(benchmark::State& state) {
     const int R = static_cast<int>(state.range(0));
-    const int batch = R < 200 ? 16 : (R < 500 ? 4 : 1);
+    const int batch = R < 50 ? 256 : (R < 200 ? 16 : (R < 500 ? 4 : 1));
     std::vector<Worksheet_Solve> pivoted, textbook;
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
         const Doubles system = Gaussian_Worksheet_System(R, seed * 1000 + std::uint64_t(R));
@@ -378,9 +378,10 @@ void Target_Pivoted_Against_Textbook(benchmark::State& state) {
                      [&] { textbook[next_textbook++ % textbook.size()](); }, batch);
     targets.Set("  " + std::to_string(R) +
                     " Gaussian equations: GJ_Elimination_Pivoted / GJ_Elimination_Main",
-                timing, "at most 1.15");
+                timing, R == 99 || R == 300 || R == 1000 ? "at most 1.15" : "");
 }
-BENCHMARK(Target_Pivoted_Against_Textbook)->Arg(99)->Arg(300)->UseRealTime();
+// 10 and 31 equations (the work area of 32, one step at a time) shown without a goal of their own.
+BENCHMARK(Target_Pivoted_Against_Textbook)->Arg(10)->Arg(31)->Arg(99)->Arg(300)->UseRealTime();
 BENCHMARK(Target_Pivoted_Against_Textbook)->Arg(1000)->Iterations(21)->UseRealTime();
 
 // ---- Accuracy: the normwise backward error ----
