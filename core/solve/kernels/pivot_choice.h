@@ -18,19 +18,33 @@ namespace {
 // strictly larger than the largest so far takes over, so the first of equals stays, no zero is
 // ever chosen, and a NaN (larger than nothing) never is; an infinity is larger than every
 // finite magnitude.
+//
+// The rows are searched as two interleaved runs (rows i, i + 2, … and i + 1, i + 3, …), each
+// keeping its own first largest, so that the comparisons of one run need not wait for those of
+// the other; the larger of the two wins, the first row of the two when they are equal.
 struct Largest_Pivot {
     template <class Matrix>
     static inline Index Row(const Matrix& m, Index c, Index i, Index N) {
-        double largest = 0.0;
-        Index row = N;
-        for (Index k = i; k < N; ++k) {
-            const double magnitude = std::fabs(m(k, c));
-            if (magnitude > largest) {
-                largest = magnitude;
-                row = k;
+        double even = 0.0, odd = 0.0;
+        Index even_row = N, odd_row = N;
+        Index k = i;
+        for (; k + 1 < N; k += 2) {
+            const double a = std::fabs(m(k, c));
+            const double b = std::fabs(m(k + 1, c));
+            if (a > even) {
+                even = a;
+                even_row = k;
+            }
+            if (b > odd) {
+                odd = b;
+                odd_row = k + 1;
             }
         }
-        return row;
+        if (k < N && std::fabs(m(k, c)) > even) {
+            even = std::fabs(m(k, c));
+            even_row = k;
+        }
+        return odd > even || (odd == even && odd > 0.0 && odd_row < even_row) ? odd_row : even_row;
     }
 };
 
