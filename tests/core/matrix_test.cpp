@@ -770,3 +770,26 @@ TEST(PivotedElimination, LargeSystemsAndEveryPlacementOfTheCallersArrayMatch) {
         }
     }
 }
+
+// An overflow among the later steps of the last panel, where no panel follows whose factors
+// would find it again: pivot row P (the last multiple of 8 below N) is 1 on the diagonal and
+// 1e300 next to it, column P zero elsewhere; pivot row P + 1 holds 1e10 times its diagonal
+// element in column P + 2. The choice of pivots takes the same rows as the textbook order here,
+// so row P's factor of step P + 2 overflows as it does there.
+TEST(PivotedElimination, AnOverflowInTheLastPanelMatchesThePlainPivotedElimination) {
+    std::mt19937_64 rng(32);
+    for (const int N : {32, 40, 64, 99}) {
+        Doubles a = Packed(ck_test::Random_System(N, rng));
+        auto at = [&a, N](int r, int c) -> double& { return a[r * (N + 1) + c]; };
+        const int P = (N - 1) / 8 * 8;
+        for (int r = 0; r < N; ++r) at(r, P) = r == P ? 1.0 : 0.0;
+        at(P, P + 1) = 1e300;
+        at(P + 1, P + 2) = 1e10 * at(P + 1, P + 1);
+        Doubles reduced = a;
+        ck_test::Reference_Pivoted_Elimination(reduced.data(), N, N + 1);
+        int non_finite = 0;
+        for (double x : reduced) non_finite += std::isfinite(x) ? 0 : 1;
+        EXPECT_GT(non_finite, 0) << "the construction overflows, N = " << N;
+        EXPECT_TRUE(Every_Pivoted_Path_Matches(a, N)) << "N = " << N;
+    }
+}
