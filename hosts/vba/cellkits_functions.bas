@@ -320,8 +320,10 @@ End Sub
 
 ' ---- Moving values in and out -------------------------------------------------------------
 
-' CKSOLVE and CKSOLVE_MATRIX: the R x (R + 1) system reduced by GJ_Elimination_Main; the
-' solution column, or with whole_matrix the whole block.
+' CKSOLVE and CKSOLVE_MATRIX: the R x (R + 1) system reduced by GJ_Elimination_Pivoted, which
+' takes the largest element of each column as its pivot (with 1E-20 1 1 / 1 1 2 the textbook
+' order of GJ_Elimination_Main gives 0, 1; this gives 1, 1); the solution column, or with
+' whole_matrix the whole block.
 Private Function Solve_System(ByVal system As Variant, ByVal whole_matrix As Boolean) As Variant
     Dim M() As Double
     Dim R As Long, C As Long
@@ -329,7 +331,7 @@ Private Function Solve_System(ByVal system As Variant, ByVal whole_matrix As Boo
     If Not Matrix_In(system, 0, M, R, C) Then GoTo wrong_input
     If C <> R + 1 Then GoTo wrong_input
     Cellkits_Load
-    GJ_Elimination_Main M(1, 1), R, C
+    GJ_Elimination_Pivoted M(1, 1), R, C
     If whole_matrix Then
         Solve_System = Matrix_Result(M, 1, C)
     Else

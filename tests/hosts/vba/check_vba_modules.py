@@ -10,7 +10,8 @@ plain ASCII so that no code page can change a character), and their blocks must 
   passing and type follow from the library's header: a double is ByVal As Double, a 32-bit
   count ByVal As Long, a pointer to doubles ByRef As Double, a pointer to 32-bit integers ByRef
   As Long; a double result makes a Function As Double, none a Sub. Parameter names match the
-  header's, in order. A VBA name that differs from the export's needs Alias "<export>".
+  header's, in order. A VBA name that differs from the export's needs Alias "<export>"; an
+  Alias equal to the name is allowed.
 - The loader's list of DLLs is exactly the ten libraries.
 - The worksheet functions are exactly the published list, with its argument names, and each is
   described once for the Insert Function dialog, one argument description per argument, in
@@ -303,9 +304,9 @@ def Check_Declares(modules, libraries, source_dir):
                 Problem(declare["where"], f'Lib "{declare["lib"]}" is none of the cellkits '
                                           'libraries (name it "<library>.dll")')
                 continue
+            # An Alias equal to the name is allowed: the editor changes the case of a name
+            # throughout a project to match its latest spelling, but never a string's.
             export = declare["alias"] or declare["name"]
-            if declare["alias"] == declare["name"]:
-                Problem(declare["where"], "an Alias equal to the name says nothing")
             if export not in libraries[library]:
                 Problem(declare["where"], f"{library} exports no {export} "
                                           f"(libraries/{library}/exports.txt)")
