@@ -487,8 +487,10 @@ End Sub
 
 ' ---- Moving values in and out -------------------------------------------------------------
 
-' CKSOLVE and CKSOLVE_MATRIX: the R x (R + 1) system reduced by GJ_Elimination_Main; the
-' solution column, or with whole_matrix the whole block.
+' CKSOLVE and CKSOLVE_MATRIX: the R x (R + 1) system reduced by GJ_Elimination_Pivoted, which
+' takes the largest element of each column as its pivot (with 1E-20 1 1 / 1 1 2 the textbook
+' order of GJ_Elimination_Main gives 0, 1; this gives 1, 1); the solution column, or with
+' whole_matrix the whole block.
 Private Function Solve_System(ByRef system As Variant, ByVal whole_matrix As Boolean) As Variant
     Dim M() As Double
     Dim R As Long, C As Long
@@ -499,7 +501,7 @@ Private Function Solve_System(ByRef system As Variant, ByVal whole_matrix As Boo
         Exit Function
     End If
     Cellkits_Load
-    GJ_Elimination_Main M(1, 1), R, C
+    GJ_Elimination_Pivoted M(1, 1), R, C
     If whole_matrix Then
         Solve_System = Matrix_Result(M, 1, C)
     Else

@@ -117,6 +117,12 @@ Public Declare PtrSafe Sub Calculations_with_Columns Lib "mixsumkit.dll" _
 Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
+' solvekit: the same solve, but each column's pivot is the largest element at or below the
+' diagonal, its row exchanged in first, so that a tiny pivot cannot swamp the other equations
+' (GJ_Elimination_Main keeps the textbook order: the diagonal unless it is exactly zero).
+Public Declare PtrSafe Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
+    Alias "GJ_Elimination_Pivoted" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
 ' echosolvekit: the same, also printing the reduced matrix to the standard output of the host
 ' process, which Office does not show. Named GJ_Elimination_Main in the DLL, as in solvekit.
 Public Declare PtrSafe Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
@@ -188,6 +194,9 @@ Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" Alias "Calculat
 
 Public Declare Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+Public Declare Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
+    Alias "GJ_Elimination_Pivoted" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
 Public Declare Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
     Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)

@@ -307,6 +307,8 @@ def Check_Declares(modules, libraries, source_dir):
                 Problem(declare["where"], f'Lib "{declare["lib"]}" is none of the cellkits '
                                           'libraries (name it "<library>.dll")')
                 continue
+            # The entry point looked up is the Alias; a Declare without one (a problem above)
+            # is held to its name, so that the rest of it is checked all the same.
             export = declare["alias"] or declare["name"]
             if export not in libraries[library]:
                 Problem(declare["where"], f"{library} exports no {export} "
