@@ -36,10 +36,9 @@ std::uint64_t Bits_Of(double value) {
     return bits;
 }
 
-// The one place that names the elimination the solving functions use.
-void Solve_In_Place(double* M, std::int32_t R, std::int32_t C) {
-    GJ_Elimination_Main(M, R, C, Solution_Echo::SILENT);
-}
+// The one place that names the elimination the solving functions use: the pivoted solve, whose
+// pivots are the largest elements of their columns (solvekit's GJ_Elimination_Pivoted).
+void Solve_In_Place(double* M, std::int32_t R, std::int32_t C) { GJ_Elimination_Pivoted(M, R, C); }
 
 // A routine's result as a cell shows it: a NaN or an infinity is #NUM!.
 double Cell_Result(double value) {

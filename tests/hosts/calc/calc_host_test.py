@@ -170,7 +170,7 @@ class Macro_Array:
 
 def Solved(routines, system):
     array = Macro_Array(system, len(system[0]))
-    routines("solvekit", "GJ_Elimination_Main", None, Doubles, Int32, Int32)(
+    routines("solvekit", "GJ_Elimination_Pivoted", None, Doubles, Int32, Int32)(
         array.First_Used(), array.R, array.C)
     return array
 
@@ -389,6 +389,8 @@ SHEET_CELLS = (
     ("U1:U3", (("=NA()",), (2.0,), (3.0,))),
     ("V1:W2", ((1.0, "=NA()"), ("=1/0", 4.0))),
     ("V3", "=NA()"),
+    # A tiny first pivot: the pivoted solve takes the second row's 1 instead.
+    ("AF1:AH2", ((1e-20, 1.0, 1.0), (1.0, 1.0, 2.0))),
 )
 # The cases on that sheet: result range, formula, expected result.
 SHEET_CASES = (
@@ -396,6 +398,8 @@ SHEET_CASES = (
     ("X1", "=CKMEAN(N1:N1048576)", Library("N1:N10")),
     ("X3:X5", "=CKSOLVE(AA1:AD1048576)", Library("AA1:AD3")),
     ("X9", "=CKMEAN(A40:AMJ40)", Library("A40:D40")),
+    # The solve chooses its pivots (solvekit's GJ_Elimination_Pivoted): 1 and 1, not 0 and 1.
+    ("X36:X37", "=CKSOLVE(AF1:AH2)", Library("AF1:AH2")),
     # An empty cell among the numbers stays no number.
     ("X7", "=CKMEAN(Q1:Q1048576)", Error(VALUE)),
     # The first error value, arguments from left to right, each one's cells row by row.
