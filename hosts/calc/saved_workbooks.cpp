@@ -1,0 +1,256 @@
+// The worksheet functions' names in a workbook Calc saves as .xlsx or .xlsm. LibreOffice 7.4's
+// Office Open XML filter stores a call of an add-in function under the add-in's own name,
+// "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(A1,B1)", whatever the add-in's compatibility names say,
+// and Excel resolves no such name to the VBA module's CKPOWER. So once Calc has stored such a
+// package, the component takes that prefix off every call of a worksheet function in the
+// package's formulas, the way Excel stores a call it resolves to the VBA module. Calc reads
+// the typed names back through the mending of workbooks from Excel (workbook_names.cpp).
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/embed/ElementModes.hpp>
+#include <com/sun/star/embed/XStorage.hpp>
+#include <com/sun/star/embed/XTransactedObject.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XOutputStream.hpp>
+#include <com/sun/star/io/XStream.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/lang/XSingleServiceFactory.hpp>
+#include <osl/file.hxx>
+
+#include "function_texts.h"
+#include "saved_workbooks.h"
+
+namespace cellkits::calc {
+
+namespace {
+
+namespace uno = css::uno;
+namespace element_modes = css::embed::ElementModes;
+using css::embed::XStorage;
+using rtl::OUString;
+
+constexpr std::string_view ADD_IN_PREFIX = "CELLKITS.WORKSHEETFUNCTIONS.";
+
+bool Is_Name_Byte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.';
+}
+
+// A worksheet function's name, as Calc stores it, followed by "(" at position.
+bool Is_Call_At(std::string_view formula, std::size_t position) {
+    for (const Function_Text& text : FUNCTION_TEXTS) {
+        const std::string_view name = text.name;
+        if (formula.substr(position, name.size()) == name &&
+            position + name.size() < formula.size() && formula[position + name.size()] == '(') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The add-in's own name of a worksheet function starts at position.
+bool Is_Add_In_Call_At(std::string_view formula, std::size_t position) {
+    return (position == 0 || !Is_Name_Byte(formula[position - 1])) &&
+           formula.substr(position, ADD_IN_PREFIX.size()) == ADD_IN_PREFIX &&
+           Is_Call_At(formula, position + ADD_IN_PREFIX.size());
+}
+
+// The quote that opens or closes a text (") or a sheet name (') at position in a formula as
+// the XML stores it, escaped or not, and its length; no quote is 0.
+std::pair<char, std::size_t> Quote_At(std::string_view formula, std::size_t position) {
+    for (const auto& [quote, stored] : {std::pair<char, std::string_view>{'"', "&quot;"},
+                                        {'"', "\""},
+                                        {'\'', "&apos;"},
+                                        {'\'', "'"}}) {
+        if (formula.substr(position, stored.size()) == stored) {
+            return {quote, stored.size()};
+        }
+    }
+    return {0, 1};
+}
+
+// A formula as the XML stores it, each call under the typed name. Inside a quoted text or
+// sheet name nothing changes (a doubled quote closes and reopens it, which changes nothing).
+std::string Typed_Formula(std::string_view formula) {
+    std::string typed;
+    typed.reserve(formula.size());
+    char open_quote = 0;
+    std::size_t position = 0;
+    while (position < formula.size()) {
+        if (open_quote == 0 && Is_Add_In_Call_At(formula, position)) {
+            position += ADD_IN_PREFIX.size();
+            continue;
+        }
+        const auto [quote, length] = Quote_At(formula, position);
+        if (quote != 0 && (open_quote == 0 || open_quote == quote)) {
+            open_quote = open_quote == 0 ? quote : 0;
+        }
+        typed.append(formula.substr(position, length));
+        position += length;
+    }
+    return typed;
+}
+
+// The part with the text of every element named tag (<tag …>text</tag>) as a typed formula.
+std::string Typed_Elements(std::string_view part, std::string_view tag) {
+    const std::string opening = "<" + std::string(tag);
+    const std::string closing = "</" + std::string(tag) + ">";
+    std::string typed;
+    typed.reserve(part.size());
+    std::size_t copied = 0;
+    for (std::size_t start = part.find(opening); start != std::string_view::npos;
+         start = part.find(opening, start + 1)) {
+        const std::size_t after_name = start + opening.size();
+        if (after_name >= part.size() || std::strchr("> \t\r\n", part[after_name]) == nullptr) {
+            continue;  // another element whose name starts the same: <fileVersion …>
+        }
+        const std::size_t text_start = part.find('>', after_name);
+        if (text_start == std::string_view::npos || part[text_start - 1] == '/') {
+            continue;  // no text: <f t="shared" si="0"/>
+        }
+        const std::size_t text_end = part.find(closing, text_start);
+        if (text_end == std::string_view::npos) {
+            break;
+        }
+        typed.append(part.substr(copied, text_start + 1 - copied));
+        typed.append(Typed_Formula(part.substr(text_start + 1, text_end - text_start - 1)));
+        copied = text_end;
+        start = text_end;
+    }
+    typed.append(part.substr(copied));
+    return typed;
+}
+
+std::string Read_All(const uno::Reference<css::io::XInputStream>& input) {
+    std::string bytes;
+    uno::Sequence<sal_Int8> chunk;
+    while (input->readBytes(chunk, 65536) > 0) {
+        bytes.append(reinterpret_cast<const char*>(chunk.getConstArray()),
+                     static_cast<std::size_t>(chunk.getLength()));
+    }
+    input->closeInput();
+    return bytes;
+}
+
+// The stream of the storage rewritten with the names typed; whether it changed.
+bool Type_Names_In_Stream(const uno::Reference<XStorage>& storage, const OUString& name) {
+    const std::string held =
+        Read_All(storage->openStreamElement(name, element_modes::READ)->getInputStream());
+    const std::string typed = Typed_Names_In_Part(held);
+    if (typed == held) {
+        return false;
+    }
+    const uno::Reference<css::io::XOutputStream> output =
+        storage->openStreamElement(name, element_modes::WRITE | element_modes::TRUNCATE)
+            ->getOutputStream();
+    output->writeBytes(uno::Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(typed.data()),
+                                               static_cast<sal_Int32>(typed.size())));
+    output->closeOutput();
+    return true;
+}
+
+void Commit(const uno::Reference<XStorage>& storage) {
+    uno::Reference<css::embed::XTransactedObject>(storage, uno::UNO_QUERY_THROW)->commit();
+}
+
+// Every worksheet of the folder xl/worksheets rewritten; whether one changed.
+bool Type_Names_In_Worksheets(const uno::Reference<XStorage>& workbook) {
+    if (!workbook->hasByName("worksheets") || !workbook->isStorageElement("worksheets")) {
+        return false;
+    }
+    const uno::Reference<XStorage> worksheets =
+        workbook->openStorageElement("worksheets", element_modes::READWRITE);
+    bool changed = false;
+    for (const OUString& name : worksheets->getElementNames()) {
+        if (name.endsWith(".xml") && worksheets->isStreamElement(name)) {
+            changed = Type_Names_In_Stream(worksheets, name) || changed;
+        }
+    }
+    if (changed) {
+        Commit(worksheets);
+    }
+    return changed;
+}
+
+// The package at url (a plain zip: its [Content_Types].xml and _rels are parts like any other)
+// with its worksheets and its workbook's defined names rewritten; whether one changed.
+bool Type_Names_In_Package(const uno::Reference<uno::XComponentContext>& context,
+                           const OUString& url) {
+    const uno::Reference<css::lang::XSingleServiceFactory> storages(
+        context->getServiceManager()->createInstanceWithContext("com.sun.star.embed.StorageFactory",
+                                                                context),
+        uno::UNO_QUERY_THROW);
+    css::beans::PropertyValue format;
+    format.Name = "StorageFormat";
+    format.Value <<= OUString("ZipFormat");
+    const uno::Any arguments[] = {uno::Any(url), uno::Any(element_modes::READWRITE),
+                                  uno::Any(uno::Sequence<css::beans::PropertyValue>(&format, 1))};
+    // The storage factory offers nothing but the deprecated single-service interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const uno::Reference<XStorage> package(
+        storages->createInstanceWithArguments(uno::Sequence<uno::Any>(arguments, 3)),
+        uno::UNO_QUERY_THROW);
+#pragma GCC diagnostic pop
+    bool changed = false;
+    try {
+        if (package->hasByName("xl") && package->isStorageElement("xl")) {
+            const uno::Reference<XStorage> workbook =
+                package->openStorageElement("xl", element_modes::READWRITE);
+            changed = Type_Names_In_Worksheets(workbook);
+            if (workbook->hasByName("workbook.xml") && workbook->isStreamElement("workbook.xml")) {
+                changed = Type_Names_In_Stream(workbook, "workbook.xml") || changed;
+            }
+            if (changed) {
+                Commit(workbook);
+                Commit(package);
+            }
+        }
+    } catch (...) {
+        uno::Reference<css::lang::XComponent>(package, uno::UNO_QUERY_THROW)->dispose();
+        throw;
+    }
+    uno::Reference<css::lang::XComponent>(package, uno::UNO_QUERY_THROW)->dispose();
+    return changed;
+}
+
+}  // namespace
+
+bool Is_Office_Open_Xml_Filter(const OUString& filter) {
+    // "Calc MS Excel 2007 XML", "… VBA XML", "… XML Template", "Calc Office Open XML", "…
+    // Template"; "Calc MS Excel 2007 Binary" (.xlsb) is no XML package.
+    return (filter.indexOf("Excel 2007") >= 0 && filter.indexOf("XML") >= 0) ||
+           filter.indexOf("Office Open XML") >= 0;
+}
+
+std::string Typed_Names_In_Part(std::string_view part) {
+    return Typed_Elements(Typed_Elements(part, "f"), "definedName");
+}
+
+void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& context,
+                                  const OUString& url) {
+    OUString folder = url.copy(0, url.lastIndexOf('/'));
+    OUString rewritten;
+    if (osl::File::createTempFile(&folder, nullptr, &rewritten) != osl::FileBase::E_None) {
+        return;
+    }
+    bool moved = false;
+    try {
+        // The copy keeps the saved file's permissions, which the move then keeps too.
+        if (osl::File::copy(url, rewritten) == osl::FileBase::E_None &&
+            Type_Names_In_Package(context, rewritten)) {
+            moved = osl::File::move(rewritten, url) == osl::FileBase::E_None;
+        }
+    } catch (...) {
+    }
+    if (!moved) {
+        osl::File::remove(rewritten);
+    }
+}
+
+}  // namespace cellkits::calc
