@@ -219,6 +219,19 @@ bool Type_Names_In_Package(const uno::Reference<uno::XComponentContext>& context
     return changed;
 }
 
+// The rewritten file dated as Calc's was: Calc remembers the date of the file it saved, and
+// before it saves over it again it asks whether to overwrite a file changed by someone else
+// when the date on disk differs.
+void Keep_Date(const OUString& saved, const OUString& rewritten) {
+    osl::DirectoryItem item;
+    osl::FileStatus status(osl_FileStatus_Mask_ModifyTime | osl_FileStatus_Mask_AccessTime);
+    if (osl::DirectoryItem::get(saved, item) == osl::FileBase::E_None &&
+        item.getFileStatus(status) == osl::FileBase::E_None) {
+        osl::File::setTime(rewritten, status.getModifyTime(), status.getAccessTime(),
+                           status.getModifyTime());
+    }
+}
+
 }  // namespace
 
 bool Is_Office_Open_Xml_Filter(const OUString& filter) {
@@ -244,6 +257,7 @@ void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& 
         // The copy keeps the saved file's permissions, which the move then keeps too.
         if (osl::File::copy(url, rewritten) == osl::FileBase::E_None &&
             Type_Names_In_Package(context, rewritten)) {
+            Keep_Date(url, rewritten);
             moved = osl::File::move(rewritten, url) == osl::FileBase::E_None;
         }
     } catch (...) {
