@@ -1,43 +1,49 @@
-// Vectors of doubles for the elimination kernels, as wide as the vector unit a translation unit
-// is compiled for (GCC's vector extensions: element-wise IEEE operations, each rounded to double
-// as the scalar operation is). Internal linkage, as everything the kernels share.
-#ifndef CELLKITS_CORE_SOLVE_KERNELS_VECTOR_LANES_H
-#define CELLKITS_CORE_SOLVE_KERNELS_VECTOR_LANES_H
+// Vectors of doubles as wide as the vector unit a translation unit is compiled for (GCC's vector
+// extensions: element-wise IEEE operations, each rounded to double as the scalar operation is),
+// for the elimination kernels and the table statistics. Internal linkage, as everything the
+// kernels share.
+//
+// What differs between the units lives in one header per unit, and nowhere else: the vector
+// types a unit has, its register count, and the few operations that need its own instructions
+// (lanes_sse2.h, lanes_avx.h, lanes_avx512.h). The code above them tests the constants they set
+// (HAS_FOUR_LANES, HAS_EIGHT_LANES; CK_LANES_OF_FOUR for code that names the four-lane type).
+#ifndef CELLKITS_CORE_LANES_LANES_H
+#define CELLKITS_CORE_LANES_LANES_H
 
 #include <cstddef>
 #include <cstring>
 
 namespace cellkits {
-namespace elimination {
+namespace lanes {
 namespace {
 
 // Every operation is forced inline: the kernels are large enough that the compiler would
 // otherwise call some of them, a call per vector.
 #define CK_LANE_OP static inline __attribute__((always_inline))
 
-// LANES doubles (LANES = 1: a plain double). The wider vectors exist where the unit compiled for
-// has them.
+// LANES doubles; each unit's header defines the widths it has.
 template <int LANES>
 struct Vector_Of;
-template <>
-struct Vector_Of<2> {
-    typedef double Type __attribute__((vector_size(16)));
-    CK_LANE_OP Type Splat(double x) { return Type{x, x}; }
-};
-#ifdef __AVX__
-template <>
-struct Vector_Of<4> {
-    typedef double Type __attribute__((vector_size(32)));
-    CK_LANE_OP Type Splat(double x) { return Type{x, x, x, x}; }
-};
-#endif
-#ifdef __AVX512F__
-template <>
-struct Vector_Of<8> {
-    typedef double Type __attribute__((vector_size(64)));
-    CK_LANE_OP Type Splat(double x) { return Type{x, x, x, x, x, x, x, x}; }
-};
-#endif
+
+}  // namespace
+}  // namespace lanes
+}  // namespace cellkits
+
+#include "lanes/lanes_avx.h"
+#include "lanes/lanes_avx512.h"
+#include "lanes/lanes_sse2.h"
+
+namespace cellkits {
+namespace lanes {
+namespace {
+
+// Whether the unit compiled for has vectors of four and of eight doubles.
+constexpr bool HAS_FOUR_LANES = CK_LANES_OF_FOUR;
+constexpr bool HAS_EIGHT_LANES = CK_LANES_OF_EIGHT;
+
+// The vector registers of the unit whose vectors hold LANES doubles, on this processor mode.
+template <int LANES>
+constexpr int VECTOR_REGISTERS = Vector_Of<LANES>::REGISTERS;
 
 template <int LANES>
 struct Lanes {
@@ -59,6 +65,7 @@ struct Lanes {
     }
 };
 
+// LANES = 1: a plain double.
 template <>
 struct Lanes<1> {
     typedef double Vector;
@@ -69,28 +76,19 @@ struct Lanes<1> {
     CK_LANE_OP double Gather(const double* const* rows, std::ptrdiff_t c) { return rows[0][c]; }
 };
 
-#ifdef __AVX__
-// Four vectors of four doubles transposed into out[0 … 3]: lane j of vector i to lane i of
-// out[j]. Moves bits only. (__builtin_shufflevector is understood by GCC and Clang alike.) The
-// vectors come by value and leave through `out`, so that an instrumented build gives them no
-// place in the frame.
-CK_LANE_OP void Transpose_Four(Vector_Of<4>::Type v0, Vector_Of<4>::Type v1, Vector_Of<4>::Type v2,
-                               Vector_Of<4>::Type v3, Vector_Of<4>::Type* out) {
-    const auto t0 = __builtin_shufflevector(v0, v1, 0, 4, 2, 6);
-    const auto t1 = __builtin_shufflevector(v0, v1, 1, 5, 3, 7);
-    const auto t2 = __builtin_shufflevector(v2, v3, 0, 4, 2, 6);
-    const auto t3 = __builtin_shufflevector(v2, v3, 1, 5, 3, 7);
-    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+// Two vectors of two doubles, a and b, as their first lanes {a0, b0} and their second lanes
+// {a1, b1}: two elements of two columns brought across into two rows. Moves bits only.
+CK_LANE_OP Lanes<2>::Vector First_Lanes(Lanes<2>::Vector a, Lanes<2>::Vector b) {
+    return __builtin_shufflevector(a, b, 0, 2);
 }
-#endif
+CK_LANE_OP Lanes<2>::Vector Second_Lanes(Lanes<2>::Vector a, Lanes<2>::Vector b) {
+    return __builtin_shufflevector(a, b, 1, 3);
+}
 
 #undef CK_LANE_OP
 
 }  // namespace
-}  // namespace elimination
+}  // namespace lanes
 }  // namespace cellkits
 
 #endif

@@ -39,11 +39,7 @@
 #include <cstdint>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
-
-#ifdef __AVX__
-#  include <immintrin.h>
-#endif
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
@@ -301,56 +297,8 @@ inline Column_Update Rows_From(const Column_Update& x, Index r) {
 // Nothing outside the pieces' rows is read or written, so a vector may reach past either end of a
 // column or of the array. Lanes no piece fills hold zeros, whose results are never stored.
 
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
 constexpr bool MASKED_FOUR = true;
-
-using Four = Lanes<4>::Vector;
-using Four_Bits = long long __attribute__((vector_size(32)));
-
-// A lane mask as the masked loads and stores take it: all ones in the lanes given, held as
-// plain integers, so that nothing on the stack needs a 32-byte boundary (the Windows ABIs do not
-// keep the stack on one).
-struct Lane_Mask {
-    long long lane[4];
-};
-
-inline Lane_Mask Lane_Mask_Of(unsigned lanes) {
-    Lane_Mask m{};
-    for (unsigned l = 0; l < 4; ++l) m.lane[l] = (lanes >> l) & 1u ? -1 : 0;
-    return m;
-}
-
-inline __attribute__((always_inline)) __m256i Mask_Bits(const Lane_Mask& m) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.lane));
-}
-
-inline __attribute__((always_inline)) Four Masked_Load(const double* p, const Lane_Mask& m) {
-    return Four(_mm256_maskload_pd(p, Mask_Bits(m)));
-}
-
-// The lanes given of v to p … p + 3, each half of the vector by one store of both its lanes or
-// of the one given (a masked store takes many times as long on some processors).
-inline __attribute__((always_inline)) void Store_Lanes(double* p, unsigned lanes, Four v) {
-    const __m128d low = _mm256_castpd256_pd128(__m256d(v));
-    const __m128d high = _mm256_extractf128_pd(__m256d(v), 1);
-    if ((lanes & 3u) == 3u)
-        _mm_storeu_pd(p, low);
-    else if (lanes & 1u)
-        _mm_store_sd(p, low);
-    else if (lanes & 2u)
-        _mm_storeh_pd(p + 1, low);
-    if ((lanes & 12u) == 12u)
-        _mm_storeu_pd(p + 2, high);
-    else if (lanes & 4u)
-        _mm_store_sd(p + 2, high);
-    else if (lanes & 8u)
-        _mm_storeh_pd(p + 3, high);
-}
-
-// The lanes of a and b together, where each lane is zero bits in one of them.
-inline __attribute__((always_inline)) Four Either(Four a, Four b) {
-    return Four(Four_Bits(a) | Four_Bits(b));
-}
 
 // Up to four vectors of end rows, each made of pieces: a piece is those of the rows `row` …
 // `row` + 3 (row on a boundary, possibly before row 0 or past the run) in the lanes of its mask.
@@ -585,7 +533,7 @@ inline void Move_Elements(double* t, Index t_column, double* b, Index b_row, Ind
         }
 }
 
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
 // Four pivot rows by four columns from the array to the block or back, transposed in registers.
 template <bool IN>
 inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_column, double* b,
@@ -608,7 +556,7 @@ inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_
 template <bool IN>
 inline void Move_Pivot_Rows(double* t, Index t_column, double* b, Index b_row, Index count,
                             Index width) {
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
     const Index rows = count / 4 * 4, columns = width / 4 * 4;
     for (Index k = 0; k < columns; k += 4)
         for (Index q = 0; q < rows; q += 4)

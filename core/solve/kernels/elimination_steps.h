@@ -15,10 +15,14 @@
 
 #include <limits>
 
+#include "lanes/lanes.h"
 #include "storage/work_storage.h"
 
 namespace cellkits {
 namespace elimination {
+
+// The kernels' vectors, as wide as the unit each translation unit is compiled for.
+using namespace lanes;
 namespace {
 
 // A matrix in either layout: element (r, c) at base[r·row_step + c·column_step]. Row-major

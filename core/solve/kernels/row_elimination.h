@@ -41,7 +41,7 @@
 #include <type_traits>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
@@ -135,10 +135,6 @@ inline __attribute__((always_inline)) void Apply_Pass(double* row, double* const
 // repeated in every lane of the vector at fb[(g·ROW_PANEL + q)·LANES].
 template <int LANES>
 constexpr std::size_t BROADCAST_STEP = std::size_t{ROW_PANEL} * std::size_t{LANES};
-
-// The vector registers a unit has: 32 with AVX-512, else 16 on x86-64 and 8 on 32-bit x86.
-template <int LANES>
-constexpr int VECTOR_REGISTERS = LANES == 8 ? 32 : (sizeof(void*) == 8 ? 16 : 8);
 
 // How many of a block's factors stay in registers through its pass: those left over once the
 // rows' partial results, the pivot-row vector and one product have theirs.
