@@ -23,6 +23,14 @@ namespace elimination {
 
 enum class Vector_Unit { SSE2, AVX2, AVX512 };
 
+// Whether the AVX-512 kernels are in this build (the CMake option CK_AVX512, off by default):
+// without them Vector_Unit::AVX512 is never available, and the AVX2 kernels serve.
+#ifdef CK_AVX512
+constexpr bool AVX512_KERNELS_BUILT = true;
+#else
+constexpr bool AVX512_KERNELS_BUILT = false;
+#endif
+
 // Whether this processor (and operating system) runs code for the unit.
 bool Vector_Unit_Available(Vector_Unit unit);
 // The widest unit available: what GJ_Elimination and GJ_Elimination_Main use. Found out on the
@@ -55,6 +63,17 @@ void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C
 void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done);
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
+
+// The blocked kernels of one vector unit and its copy into a work area, as the three entry points
+// above take them.
+struct Unit_Kernels {
+    Index (*eliminate_rows_leaving_unit_columns)(double* W, Index N, Index L);
+    void (*eliminate_columns)(double* M, Index N, Index S);
+    void (*load_rows)(const double* M, Index R, Index C, double* W, Index L);
+};
+
+// The kernels of the unit (those of AVX2 for AVX-512 when AVX512_KERNELS_BUILT is false).
+const Unit_Kernels& Kernels_Of(Vector_Unit unit);
 
 // The blocked kernels per vector unit, and the copy into a work area of the units with four
 // lanes or more, each compiled for that unit alone (elimination_<unit>.cpp).
