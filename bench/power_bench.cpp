@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "power/power.h"
+#include "power/power_paths.h"
 
 namespace {
 

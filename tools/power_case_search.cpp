@@ -27,6 +27,7 @@
 #include "bits.h"
 #include "mpfr_reference.h"
 #include "power/power.h"
+#include "power/power_paths.h"
 
 namespace {
 
