@@ -125,7 +125,7 @@ BENCHMARK(BM_Power_Against_Glibc)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 
-// The fast path alone on the pairs it settles, and the accurate path alone (level 1), per call.
+// The fast path alone on the pairs it settles, and the accurate path alone (phase 3), per call.
 void BM_Power_Accurate_Path(benchmark::State& state) {
     std::vector<Pair> hard;
     const std::vector<Pair> sample = Pairs(WIDE, 400000, 3000);

@@ -19,8 +19,9 @@ struct Double_Double {
     double lo;
 };
 
-// a + b = hi + lo exactly, when the exponent of a is at least that of b (or a = 0).
-Double_Double Fast_Two_Sum(double a, double b) {
+// a + b = hi + lo exactly, when the exponent of a is at least that of b (or a = 0): Dekker's
+// Fast2Sum.
+Double_Double Ordered_Two_Sum(double a, double b) {
     const double s = a + b;
     const double t = s - a;
     return {s, b - t};

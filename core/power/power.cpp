@@ -16,7 +16,7 @@
 //      approximation of 1/z from a 512-entry table and r = z·invc − 1 exactly a double,
 //      |r| ≤ 2^-9.43, first quickly as L0 = hi + lo (Quick_Log, relative error below 2^-69.7,
 //      one exact square and two exact sums), and where the quick result cannot be rounded, as a
-//      double-double L with relative error below 2^-75.9 (Fast_Log).
+//      double-double L with relative error below 2^-75.9 (Double_Double_Log).
 //   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
@@ -26,12 +26,19 @@
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
-//      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
+//      2^-1074 (Double_Double_Tiny) rounds once to a subnormal. Else:
 //   5. exact midpoints (the only results no approximation can round: x^y exactly halfway
 //      between two doubles) are found from the structure of x and y and rounded exactly;
 //   6. the accurate path recomputes log x and exp in fixed point with 224 fraction bits (relative
 //      error below 2^-141), rounds with the same kind of test, and in the unseen case that this
 //      does not decide, again with 736 bits.
+//
+// The phases, numbered one way here, in power_paths.h and in the tests: phase 1, the quick phase
+// (Quick_Log, Quick_Exponent, Quick_Exp, tested with Quick_Bound), and phase 2, the double-double
+// phase (Double_Double_Log, Double_Double_Exponent, Double_Double_Exp, tested with
+// Double_Double_Bound), are the fast path; phase 3, fixed point with 224 fraction bits, and phase
+// 4, with 736, are the accurate path (fixed_point.h). Exact midpoints (exact_midpoints.h) are
+// settled between phases 2 and 3.
 
 #include "power/power.h"
 #include "power/power_paths.h"
@@ -117,16 +124,16 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // (2^-100). Relative error of R against exp(T): below 2^-71.0 + 2^-77.2 < 2^-70.9.
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
-// the bound 2^-69.5 + |T.hi|·2^-74.5 (Fast_Bound) is 1.9 times that or more, room for the
+// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.9 times that or more, room for the
 // roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
 // R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
 // the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
 // nearest R.hi + (R.lo ∓ bound·R.hi), a ≤ x^y/2^K ≤ b, and rounding is monotonic: when a = b
 // it is the correctly rounded x^y/2^K, and a·2^K is exact while the result is normal (K ≥
-// −1021; R ≥ 0.998; below, Fast_Tiny). It settles all but about 2^-13 of the calls with |T| near
-// 100; it fails on exact midpoints by construction (they go to the accurate path); an exact double
-// result passes, being half an ulp from every rounding boundary. power_mpfr_test measures the
-// largest error against MPFR as a fraction of the bound.
+// −1021; R ≥ 0.998; below, Double_Double_Tiny). It settles all but about 2^-13 of the calls with
+// |T| near 100; it fails on exact midpoints by construction (they go to the accurate path); an
+// exact double result passes, being half an ulp from every rounding boundary. power_mpfr_test
+// measures the largest error against MPFR as a fraction of the bound.
 
 // Taylor coefficients of log1p from r⁴ on and of exp from r² on.
 constexpr double LOG_C4 = -0.25;
@@ -171,7 +178,7 @@ Reduced_Base Reduce_Base(double x) {
 
 // log x as hi + lo, |lo| ≤ 2^-26.2·|log x|, with relative error below 2^-75.9 (see above).
 // (The pair is not renormalised: the product with y takes hi and lo apart.)
-inline Double_Double Fast_Log(const Reduced_Base& base) {
+inline Double_Double Double_Double_Log(const Reduced_Base& base) {
     const power_tables::Log_Entry& entry = power_tables::LOG_TABLE[base.bucket];
     const double z = base.z;
     const double zhi = Double_Of((Bits_Of(z) + (uint64_t{1} << 31)) & ~uint64_t{0xFFFFFFFF});
@@ -189,10 +196,10 @@ inline Double_Double Fast_Log(const Reduced_Base& base) {
     const double s3 = rh2 * (rh * power_tables::C3_HI);  // rh·C3_HI exact (27 bits), then 53
     const double s4 = -(rh * rl);
 
-    const Double_Double a1 = Fast_Two_Sum(t1, r);
-    const Double_Double a2 = Fast_Two_Sum(a1.hi, s2);
-    const Double_Double a3 = Fast_Two_Sum(a2.hi, s3);
-    const Double_Double a4 = Fast_Two_Sum(a3.hi, s4);
+    const Double_Double a1 = Ordered_Two_Sum(t1, r);
+    const Double_Double a2 = Ordered_Two_Sum(a1.hi, s2);
+    const Double_Double a3 = Ordered_Two_Sum(a2.hi, s3);
+    const Double_Double a4 = Ordered_Two_Sum(a3.hi, s4);
 
     const double u1 = rh3 * power_tables::C3_LO;
     const double u2 = rh2 * rl;
@@ -210,12 +217,12 @@ inline Double_Double Fast_Log(const Reduced_Base& base) {
 // T = y·log x as the unevaluated pair hi + lo, hi = fl(y·L.hi): y·L.hi exact, y·L.lo and the
 // sum of the small parts rounded (each below 2^-79.2·|T|, as |L.lo| ≤ 2^-26.2·|L|). Left
 // unnormalised, so that the exponential's reduction can start from hi alone.
-inline Double_Double Fast_Exponent(double y, const Double_Double& log_x) {
+inline Double_Double Double_Double_Exponent(double y, const Double_Double& log_x) {
     const Double_Double p = Two_Product(y, log_x.hi);
     return {p.hi, p.lo + y * log_x.lo};
 }
 
-// QUICK LOGARITHM. The first level's rounding test is wide enough to need log x only to about
+// QUICK LOGARITHM. Phase 1's rounding test is wide enough to need log x only to about
 // 2^-69, so it leaves out most of the exact splits above. With zhi = z rounded to 25 bits and
 // zlo = z − zhi (exact, |zlo| ≤ 2^-25), ra = zhi·invc − 1 is exact with at most 26 bits
 // (zhi·invc has 35; the generator checks ra's bound) and rb = zlo·invc is exact (38 bits), so
@@ -251,8 +258,8 @@ inline Double_Double Quick_Log(const Reduced_Base& base) {
 
     const double s2 = (-0.5 * ra) * ra;  // exact
     const double c2 = (-0.5 * rb) * (r + ra);
-    const Double_Double a1 = Fast_Two_Sum(t1, r);
-    const Double_Double a2 = Fast_Two_Sum(a1.hi, s2);
+    const Double_Double a1 = Ordered_Two_Sum(t1, r);
+    const Double_Double a2 = Ordered_Two_Sum(a1.hi, s2);
 
     const double r2 = r * r;
     const double r4 = r2 * r2;
@@ -307,7 +314,7 @@ inline Exp_Reduction Reduce_Exponent(const Double_Double& t) {
     return {j, scale, t.hi - kd * power_tables::LN2_N_HI, t.lo - kd * power_tables::LN2_N_LO};
 }
 
-inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
+inline Scaled_Double_Double Double_Double_Exp(const Double_Double& t) {
     const Exp_Reduction reduced = Reduce_Exponent(t);
     const int j = reduced.j;
     const int scale = reduced.scale;
@@ -327,19 +334,19 @@ inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     const double p = entry.hi * rh;
     const double e = ((entry.hi_hi * rs.hi - p) + entry.hi_hi * rs.lo + entry.hi_lo * rs.hi) +
                      entry.hi_lo * rs.lo;  // th·rh = p + e exactly (Dekker)
-    const Double_Double R = Fast_Two_Sum(entry.hi, p);
+    const Double_Double R = Ordered_Two_Sum(entry.hi, p);
     const double lo = ((R.lo + e) + (entry.lo + entry.lo * rh)) + entry.hi * s;
     return {R.hi, lo, scale};
 }
 
 // The bound of the rounding test, relative to R.hi (see above): 2^-69.5 + |T|·2^-74.5, at least
 // 1.9 times the proven 2^-70.9 + |T|·2^-75.4.
-inline double Fast_Bound(double t_hi) {
+inline double Double_Double_Bound(double t_hi) {
     return 0x1.6a09e667f3bcdp-70 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
 }
 
 // Outcome of the fast path.
-enum class Fast_Outcome { SETTLED, ACCURATE };
+enum class Fast_Path_Outcome { SETTLED, ACCURATE };
 
 // TINY RESULTS. When K ≤ −1022, x^y = 2^K·R·(1 + η) with R < 2.01. In units of 2^-1022 the
 // value is V = R·2^(K+1022) < 2.01, taken exactly as hs + ls (scaling by a power of two
@@ -357,7 +364,8 @@ enum class Fast_Outcome { SETTLED, ACCURATE };
 //    below the 2^-69.5·V of the bound). When both ends give the same c < 2, c − 1 (exact) is V
 //    rounded to a multiple of 2^-52, and (c − 1)·2^-1022 is exact: x^y correctly rounded, +0
 //    when c = 1. A midpoint (x^y exactly halfway) never passes; an exact result does.
-inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, double* value) {
+inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, double bound,
+                                            double* value) {
     const double f = Power_Of_Two(R.scale + 1022);  // K ≥ −1076: f ≥ 2^-54
     const double hs = R.hi * f;
     const double ls = R.lo * f;
@@ -366,15 +374,15 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
     const double high = hs + (ls + err);
     if (low == high && low >= 1.0) {
         *value = low * 0x1p-1022;
-        return Fast_Outcome::SETTLED;
+        return Fast_Path_Outcome::SETTLED;
     }
-    const Double_Double one_plus = Fast_Two_Sum(1.0, hs);
+    const Double_Double one_plus = Ordered_Two_Sum(1.0, hs);
     const double slack = err + 0x1p-104;
     const double tiny_low = one_plus.hi + (one_plus.lo + (ls - slack));
     const double tiny_high = one_plus.hi + (one_plus.lo + (ls + slack));
-    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Outcome::ACCURATE;
+    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Path_Outcome::ACCURATE;
     *value = (tiny_low - 1.0) * 0x1p-1022;
-    return Fast_Outcome::SETTLED;
+    return Fast_Path_Outcome::SETTLED;
 }
 
 // QUICK EXPONENTIAL. The double-double exponential above needs its accuracy only for the few
@@ -382,8 +390,8 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // rest to it. It starts from T0 (Quick_Log, Quick_Exponent), whose error, with the rounding of
 // w, is below 2^-69.0·|T| when e = 0 and 2^-74.98·|T| otherwise. k is taken from T0.hi, which
 // is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
-// and when e = 0 the first level takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
-// and |y| > 185, go on to the second level), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
+// and when e = 0 phase 1 takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
+// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
 // and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
 //
 //   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
@@ -402,7 +410,7 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
 // rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
 // its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
-// undecided; those, and every result below 2^-1021 or with K > 1023, go on to the second level:
+// undecided; those, and every result below 2^-1021 or with K > 1023, go on to phase 2:
 // the accurate logarithm, T as a double-double and the double-double exponential.
 struct Quick_Result {
     double th;
@@ -433,52 +441,56 @@ inline double Scaled_Result(double low, int scale) {
                          : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
 }
 
-// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
-// then T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
-// the quick and the double-double R with their bounds there for the tests, and rounds with the
-// second (bounds −1 when no approximation was formed).
-struct Fast_Approximation {
+// What the fast path's phases approximated, for the tests (Power_Fast_Approximation): phase 1's R
+// (quick) and phase 2's (R), each with its bound, −1 where that phase formed none.
+struct Fast_Path_Approximation {
     Scaled_Double_Double quick;
     double quick_bound;
     Scaled_Double_Double R;
     double bound;
 };
 
-// The fast path's second level: the accurate logarithm, T as a double-double, the double-double
-// exponential and its test. Kept out of line: it runs for a few calls in a hundred, and the
-// first level needs the registers.
-[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Reduced_Base& base, double y, double* value,
-                                                 Fast_Approximation* approximation) {
-    const Double_Double t = Fast_Exponent(y, Fast_Log(base));
-    const Scaled_Double_Double R = Fast_Exp(t);
-    const double bound = Fast_Bound(t.hi);
+// Phase 2, the fast path's double-double phase: the accurate logarithm, T as a double-double, the
+// double-double exponential and its test. Kept out of line: it runs for a few calls in a hundred,
+// and phase 1 needs the registers.
+[[gnu::noinline]] Fast_Path_Outcome Double_Double_Phase(const Reduced_Base& base, double y,
+                                                        double* value,
+                                                        Fast_Path_Approximation* approximation) {
+    const Double_Double t = Double_Double_Exponent(y, Double_Double_Log(base));
+    const Scaled_Double_Double R = Double_Double_Exp(t);
+    const double bound = Double_Double_Bound(t.hi);
     if (approximation) {
         approximation->R = R;
         approximation->bound = bound;
     }
-    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
+    if (R.scale < -1021) return Double_Double_Tiny(R, bound, value);
     const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
     const double high = R.hi + (R.lo + err);
-    if (low != high) return Fast_Outcome::ACCURATE;
+    if (low != high) return Fast_Path_Outcome::ACCURATE;
     *value = Scaled_Result(low, R.scale);
-    return Fast_Outcome::SETTLED;
+    return Fast_Path_Outcome::SETTLED;
 }
 
+// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
+// then T = 0), by phase 1 and, where its test cannot round, phase 2. SETTLED with the result in
+// *value, or ACCURATE. When approximation is given, stores what both phases formed there for the
+// tests, and rounds with phase 2.
+//
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
-[[gnu::always_inline]] inline Fast_Outcome Fast_Power(const Reduced_Base& base, double y,
-                                                      double* value,
-                                                      Fast_Approximation* approximation) {
+[[gnu::always_inline]] inline Fast_Path_Outcome Fast_Path(const Reduced_Base& base, double y,
+                                                          double* value,
+                                                          Fast_Path_Approximation* approximation) {
     const Double_Double t = Quick_Exponent(y, Quick_Log(base));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
     // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product of the
-    // second level above underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or
+    // phase 2 above underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or
     // x^y < 2^-1075·0.94 (zero), with room for the distance of T0.hi from T (below 2^-14.3, and
     // 2^-9.8 when e = 0). One unsigned compare of the bits of |T0.hi| for the usual 2^-60 ≤
     // |T| ≤ 709.79, or ≤ 64 when e = 0, the bound of the quick exponential's reduction (a NaN is
-    // not possible: T is finite); in between, e = 0 and 64 < |T| ≤ 709.79, the second level.
+    // not possible: T is finite); in between, e = 0 and 64 < |T| ≤ 709.79, phase 2.
     constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;            // 2^-60
     constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;           // 709.79
     constexpr uint64_t T_HIGH_NEAR_ONE_BITS = 0x4050000000000000ULL;  // 64
@@ -486,17 +498,17 @@ struct Fast_Approximation {
     if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > t_high - T_LOW_BITS) {
         if (!(Absolute(t.hi) >= 0x1p-60)) {
             *value = 1.0;
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
         if (t.hi > 709.79) {
             *value = Double_Of(INFINITY_BITS);
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
         if (t.hi < -745.2) {
             *value = 0.0;
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
-        return Fast_Power_Second(base, y, value, approximation);
+        return Double_Double_Phase(base, y, value, approximation);
     }
 
     const Quick_Result Q = Quick_Exp(t);
@@ -506,17 +518,17 @@ struct Fast_Approximation {
         approximation->quick_bound = quick_bound;
     } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
         // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
-        // to infinity; the other K go to the second level.
+        // to infinity; the other K go to phase 2.
         const double err = Q.th * quick_bound;
         const double low = Q.th + ((Q.a - err) + Q.b);
         const double high = Q.th + ((Q.a + err) + Q.b);
         if (low == high) {
             *value = low * Power_Of_Two(Q.scale);
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
     }
 
-    return Fast_Power_Second(base, y, value, approximation);
+    return Double_Double_Phase(base, y, value, approximation);
 }
 
 }  // namespace
@@ -563,12 +575,12 @@ bool Accurate_Power(double y, const Reduced_Base& base, const Double_Double& log
     return Round_Scaled(Exp(t), value);
 }
 
-// The rest of Power once the fast path did not settle: midpoints, then the two levels. x > 0.
+// The rest of Power once the fast path did not settle: midpoints, then phases 3 and 4. x > 0.
 double Accurate(double x, double y) {
     double value;
     if (Exact_Midpoint(x, y, &value)) return value;
     const Reduced_Base base = Reduce_Base(x);
-    const Double_Double log_x = Fast_Log(base);
+    const Double_Double log_x = Double_Double_Log(base);
     if (Accurate_Power<8>(y, base, log_x, &value)) return value;
     // Not decided with 2^-141: 736 bits. No pair is known that needs it.
     Accurate_Power<24>(y, base, log_x, &value);
@@ -647,7 +659,7 @@ double Power_Other(double x, double y) {
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return result;
     const double ax = Absolute(x);
-    if (Fast_Power(Reduce_Base(ax), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+    if (Fast_Path(Reduce_Base(ax), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
         return With_Sign(result, negate);
     }
     return With_Sign(Accurate(ax, y), negate);
@@ -692,7 +704,7 @@ double Power(double x, double y) {
     }
     if (Ordinary(Bits_Of(x), iy)) {
         double result;
-        if (Fast_Power(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+        if (Fast_Path(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
             return result;
         }
         return Accurate(x, y);
@@ -706,7 +718,7 @@ bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, result, &negate, &kind)) return true;
-    if (Fast_Power(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Outcome::SETTLED) {
+    if (Fast_Path(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Path_Outcome::SETTLED) {
         return false;
     }
     *result = With_Sign(*result, negate);
@@ -721,11 +733,11 @@ bool Power_Square_Or_Cube(double x, double y, double* result) {
     return Bits_Of(y) == THREE_BITS && Cube(x, result);
 }
 
-double Power_Accurate_Path(double x, double y, int level, bool* settled) {
+double Power_Accurate_Path(double x, double y, Power_Phase phase, bool* settled) {
     const Reduced_Base base = Reduce_Base(x);
-    const Double_Double log_x = Fast_Log(base);
+    const Double_Double log_x = Double_Double_Log(base);
     double value = 0.0;
-    if (level <= 1) {
+    if (phase != Power_Phase::FIXED_736) {
         *settled = Accurate_Power<8>(y, base, log_x, &value);
     } else {
         *settled = Accurate_Power<24>(y, base, log_x, &value);
@@ -733,16 +745,17 @@ double Power_Accurate_Path(double x, double y, int level, bool* settled) {
     return value;
 }
 
-bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
-                              double* bound) {
+bool Power_Fast_Approximation(double x, double y, Power_Phase phase, double* hi, double* lo,
+                              int* scale, double* bound) {
     double result;
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
-    Fast_Power(Reduce_Base(Absolute(x)), y, &result, &approximation);
-    const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
-    *bound = level == 0 ? approximation.quick_bound : approximation.bound;
+    Fast_Path_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
+    Fast_Path(Reduce_Base(Absolute(x)), y, &result, &approximation);
+    const bool quick = phase == Power_Phase::QUICK;
+    const Scaled_Double_Double& R = quick ? approximation.quick : approximation.R;
+    *bound = quick ? approximation.quick_bound : approximation.bound;
     if (*bound < 0.0) return false;
     *hi = R.hi;
     *lo = R.lo;

@@ -10,7 +10,8 @@ namespace cellkits {
 // values as C99 Annex F and IEEE 754 specify pow: Power(x, ±0) = 1 and Power(1, y) = 1 even for
 // a quiet NaN; a signalling NaN argument gives a quiet NaN; a negative finite x with a finite
 // non-integer y gives a NaN; Power(±0, y < 0) is ±infinity by the parity of y; Power(−1, ±inf)
-// = 1. Computed with IEEE double and 32-bit integer arithmetic only; no state, no errno.
+// = 1. Computed with IEEE double and 32- and 64-bit integer arithmetic only (no conversion
+// between a 64-bit integer and a double); no state, no errno. Its paths alone: power_paths.h.
 double Power(double x, double y);
 
 }  // namespace cellkits
