@@ -82,6 +82,7 @@ function(ck_add_library name)
     # does not also export the stdcall-decorated twin (name@16).
     list(JOIN names "\n  " body)
     set(def "${CMAKE_CURRENT_BINARY_DIR}/${name}.def")
+    # cmake-lint: disable=E1126
     file(CONFIGURE OUTPUT "${def}" CONTENT "LIBRARY ${name}\nEXPORTS\n  ${body}\n" @ONLY)
     target_sources(${name} PRIVATE "${def}")
     # The file name is what a VBA Declare … Lib names: arithkit.dll, no "lib" prefix.
@@ -96,6 +97,7 @@ function(ck_add_library name)
       string(APPEND body "    ${symbol};\n")
     endforeach()
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+    # cmake-lint: disable=E1126
     file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global:\n${body}  local:\n    *;\n};\n" @ONLY)
     target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
@@ -107,8 +109,8 @@ endfunction()
 
 # ck_add_program(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
-# Adds a console program; its golden output is tests/programs/golden/<name>.out. DESCRIPTION is the file
-# description of its Windows version resource.
+# Adds a console program; its golden output is tests/programs/golden/<name>.out. DESCRIPTION is
+# the file description of its Windows version resource.
 function(ck_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "SOURCES;LINK")
   add_executable(${name} ${arg_SOURCES})

@@ -4,7 +4,7 @@
 # and compiles the trees of code no processor here runs. A tree whose
 # packages are missing is not tested; that is reported, and with CI=true it is a failure.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 . scripts/packages.sh
 
 jobs=$(nproc 2>/dev/null || echo 4)

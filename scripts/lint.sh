@@ -3,7 +3,7 @@
 # kind: pyflakes3 on the Python, shellcheck on the shell scripts, cmake-lint on the CMake files
 # (its settings: .cmake-format.py). Fails when any of them finds something.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 status=0
 mapfile -t python < <(git ls-files --cached --others --exclude-standard -- '*.py')

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian packages each make target and build tree needs, and helpers to find the missing ones.
 # Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_windows.sh, scripts/dist.sh,
 # scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its target needs and
@@ -11,9 +12,11 @@ packages_mpfr="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 check_targets="native win32 win64 native-asan native-tsan native-fuzz"
 # The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
 # and for 32-bit Windows (the presets of the same names build the solve library alone).
+# shellcheck disable=SC2034 # read by the scripts that source this file
 compile_targets="native-avx512 win32-avx512"
 # The format check.
 packages_format="clang-format"
@@ -74,21 +77,23 @@ install_command() {
 # ensure_packages PACKAGE…: installs the missing ones when running as root on Debian;
 # otherwise says what is missing and how to install it. Fails when something stays missing.
 ensure_packages() {
-    local missing
+    local missing missing_list
     missing=$(missing_packages "$@")
     [ -z "$missing" ] && return 0
+    read -ra missing_list <<<"$missing"
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing: $missing"
         case " $missing " in
             *":i386 "*) dpkg --add-architecture i386 ;;
         esac
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -qq &&
-            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing \
+            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing_list[@]}" \
                 >/dev/null || return 1
         missing=$(missing_packages "$@")
         [ -z "$missing" ] && return 0
     fi
     echo "Missing packages: $missing"
-    echo "Install them as root with: $(install_command $missing)"
+    read -ra missing_list <<<"$missing"
+    echo "Install them as root with: $(install_command "${missing_list[@]}")"
     return 1
 }
