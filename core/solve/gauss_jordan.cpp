@@ -46,7 +46,7 @@ template <std::int32_t L>
 __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
     const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
-    elimination::Load_Rows(unit, M, R, R + 1, W, L);
+    elimination::Load_Rows_For_Unit(unit, M, R, R + 1, W, L);
     const Index done = elimination::Eliminate_Rows_Leaving_Unit_Columns(unit, W, R, L);
     if (done > 1) {
         const Index S = Column_Stride(R);

@@ -60,7 +60,7 @@ struct Fixed_Columns {
 // xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).
 template <Index N, class Matrix>
 __attribute__((noinline)) void Eliminate_Small_Out_Of_Line(const Matrix& m) {
-    Eliminate_Small<N>(m);
+    Eliminate_Unrolled<N>(m);
 }
 
 template <Index N>
@@ -109,8 +109,7 @@ Vector_Unit Widest_Vector_Unit() {
     return static_cast<Vector_Unit>(unit - 1);
 }
 
-void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
-                     std::ptrdiff_t column_step) {
+void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step) {
     switch (N) {
         case 1:
             return Eliminate_Small_Of_Size<1>(A, row_step, column_step);
@@ -129,25 +128,24 @@ void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
     }
 }
 
-Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
-                                          std::ptrdiff_t L) {
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N, Index L) {
     return Kernels_Of(unit).eliminate_rows_leaving_unit_columns(W, N, L);
 }
 
-void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, Index L) {
     Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns(unit, W, N, L));
 }
 
-void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
-               std::ptrdiff_t L) {
+void Load_Rows_For_Unit(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C,
+                        double* W, Index L) {
     Kernels_Of(unit).load_rows(M, R, C, W, L);
 }
 
-void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done) {
+void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done) {
     Fill_Reduced_Columns(View{M, 1, S}, N, done);
 }
 
-void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
+void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S) {
     Kernels_Of(unit).eliminate_columns(M, N, S);
 }
 

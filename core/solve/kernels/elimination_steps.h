@@ -117,7 +117,7 @@ inline void Fill_Reduced_Columns(const View& m, Index N, Index done) {
 // The plain elimination, one step at a time over all N + 1 columns, of a system small enough to
 // be unrolled in full: N is known when it is compiled, as in a loop written for one size.
 template <Index N, class Matrix>
-inline void Eliminate_Small(const Matrix& m) {
+inline void Eliminate_Unrolled(const Matrix& m) {
 #pragma GCC unroll 16
     for (Index i = 0; i < N; ++i) {
         if (!Bring_Pivot_Row(m, i, N)) return Fill_No_Solution(m, N);
