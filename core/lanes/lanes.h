@@ -76,15 +76,6 @@ struct Lanes<1> {
     CK_LANE_OP double Gather(const double* const* rows, std::ptrdiff_t c) { return rows[0][c]; }
 };
 
-// Two vectors of two doubles, a and b, as their first lanes {a0, b0} and their second lanes
-// {a1, b1}: two elements of two columns brought across into two rows. Moves bits only.
-CK_LANE_OP Lanes<2>::Vector First_Lanes(Lanes<2>::Vector a, Lanes<2>::Vector b) {
-    return __builtin_shufflevector(a, b, 0, 2);
-}
-CK_LANE_OP Lanes<2>::Vector Second_Lanes(Lanes<2>::Vector a, Lanes<2>::Vector b) {
-    return __builtin_shufflevector(a, b, 1, 3);
-}
-
 #undef CK_LANE_OP
 
 }  // namespace
