@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bits.h"
@@ -207,6 +208,21 @@ void Boundaries(std::vector<Case>& out) {
         out.push_back({1.0 + 0x1p-52, y, "boundary: (1 + 2^-52) ^ " + Hex(y)});
         out.push_back({1.0 - 0x1p-53, y, "boundary: (1 - 2^-53) ^ " + Hex(y)});
     }
+    // A negative base takes the special values' cutoff of huge exponents (|y| ≥ 2^64), which a
+    // positive normal one never reaches: 2^62 is below it, and the result still normal.
+    for (double y : {0x1p62, -0x1p62})
+        out.push_back({-(1.0 - 0x1p-53), y, "boundary: -(1 - 2^-53) ^ " + Hex(y)});
+    // y·log|x| = 709.76, just below the logarithm of the largest double (709.7827), for bases
+    // within [0.7054, 1.4108): only theirs meets the exponential's overflow test below 709.79
+    // (the other bases' reach it from 709.79 on). One negative, with an odd exponent.
+    for (const auto& c : {std::pair{1.01, 71331.0}, std::pair{-0.99, -70621.0}})
+        out.push_back({c.first, c.second, "boundary: " + Hex(c.first) + " ^ " + Hex(c.second)});
+    // Subnormal results just below 2^-1022, which the exponential must round once, on the grid
+    // of the subnormals: rounded to 53 bits first and then to that grid, these come out one off.
+    // One negative base, with an odd exponent.
+    for (const auto& c :
+         {std::pair{2.0, -0x1.ff00000000003p+9}, std::pair{-0x1.00014p+0, -37140765.0}})
+        out.push_back({c.first, c.second, "boundary: " + Hex(c.first) + " ^ " + Hex(c.second)});
     for (double y : {0x1p-60, 0x1p-55, 0x1p-54, 0x1p-53, -0x1p-54, 0x1p-40}) {
         out.push_back({2.0, y, "near 1: 2 ^ " + Hex(y)});
         out.push_back({0x1p-1074, y, "near 1: min subnormal ^ " + Hex(y)});

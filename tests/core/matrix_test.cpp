@@ -456,40 +456,68 @@ TEST(Elimination, ANonFiniteValueAnywhereMatchesThePlainElimination) {
 // another row again, so only it turns non-finite, and every other row must come out as the
 // plain elimination leaves it, also those reduced before the change-over in the same panel.
 TEST(Elimination, AnOverflowInARowPastItsPivotStaysThere) {
-    const int N = 40;
-    auto at = [](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
+    struct Fixture {
+        const char* name;
+        int N;
+        Doubles a;
+    };
+    std::vector<Fixture> fixtures;
     std::mt19937_64 rng(31);
-    const Doubles base = Packed(ck_test::Random_System(N, rng));
-    // Row 3, a pivot row of the first panel, grows to 1e298 in column 9 (column 3 being zero
-    // elsewhere, nothing else sees it); its factor of step 10 then overflows against pivot row
-    // 9's 1e18, when the second panel reaches row 3 among the rows above its pivot rows.
-    Doubles above = base;
-    for (int r = 0; r < N; ++r)
-        if (r != 3) at(above, r, 3) = 0.0;
-    at(above, 3, 9) = 1e300;
-    at(above, 9, 10) = 1e20;
-    // Pivot row 9 of the second panel holds 4e198 in column 10 and pivot row 10 the same in
-    // column 11 (columns 8 to 10 zero around them): the second pivot row's factor of the panel's
-    // fourth step overflows among the pivot rows' later steps, after the first pivot row's.
-    Doubles later_steps = base;
-    for (int r = 0; r < N; ++r) {
-        if (r != 8) at(later_steps, r, 8) = 0.0;
-        if (r != 9) at(later_steps, r, 9) = 0.0;
-        if (r != 9 && r != 10) at(later_steps, r, 10) = 0.0;
+    {
+        const int N = 40;
+        auto at = [](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
+        const Doubles base = Packed(ck_test::Random_System(N, rng));
+        // Row 3, a pivot row of the first panel, grows to 1e298 in column 9 (column 3 being zero
+        // elsewhere, nothing else sees it); its factor of step 10 then overflows against pivot
+        // row 9's 1e18, when the second panel reaches row 3 among the rows above its pivot rows.
+        Doubles above = base;
+        for (int r = 0; r < N; ++r)
+            if (r != 3) at(above, r, 3) = 0.0;
+        at(above, 3, 9) = 1e300;
+        at(above, 9, 10) = 1e20;
+        fixtures.push_back({"above the pivot rows", N, above});
+        // Pivot row 9 of the second panel holds 4e198 in column 10 and pivot row 10 the same in
+        // column 11 (columns 8 to 10 zero around them): the second pivot row's factor of the
+        // panel's fourth step overflows among the pivot rows' later steps, after the first
+        // pivot row's.
+        Doubles later_steps = base;
+        for (int r = 0; r < N; ++r) {
+            if (r != 8) at(later_steps, r, 8) = 0.0;
+            if (r != 9) at(later_steps, r, 9) = 0.0;
+            if (r != 9 && r != 10) at(later_steps, r, 10) = 0.0;
+        }
+        at(later_steps, 9, 10) = 1e200;
+        at(later_steps, 10, 11) = 1e200;
+        fixtures.push_back({"among the later steps of the second panel", N, later_steps});
     }
-    at(later_steps, 9, 10) = 1e200;
-    at(later_steps, 10, 11) = 1e200;
-    for (const Doubles* a : {&above, &later_steps}) {
-        Doubles reduced = *a;
+    // The same among the later steps of the last panel, from row P (the last multiple of 8
+    // below N), where no panel follows whose factors would find the overflow again and have the
+    // row computed in full: pivot row P is 1 on the diagonal and 1e300 next to it (column P zero
+    // elsewhere, so no other row sees it), and pivot row P + 1 holds 1e10 times its diagonal
+    // element in column P + 2, so that row P's factor of step P + 2 overflows and turns the
+    // columns left of the panel into NaNs.
+    for (const int N : {32, 40, 64}) {
+        auto at = [N](Doubles& a, int r, int c) -> double& { return a[r * (N + 1) + c]; };
+        Doubles last_panel = Packed(ck_test::Random_System(N, rng));
+        const int P = (N - 1) / 8 * 8;
+        for (int r = 0; r < N; ++r) at(last_panel, r, P) = r == P ? 1.0 : 0.0;
+        at(last_panel, P, P + 1) = 1e300;
+        at(last_panel, P + 1, P + 2) = 1e10 * at(last_panel, P + 1, P + 1);
+        fixtures.push_back({"among the later steps of the last panel", N, last_panel});
+    }
+    for (const Fixture& fixture : fixtures) {
+        const int N = fixture.N;
+        SCOPED_TRACE(testing::Message() << fixture.name << ", N = " << N);
+        Doubles reduced = fixture.a;
         ck_test::Reference_Elimination(reduced.data(), N, N + 1);
         int rows_finite = 0;
         for (int r = 0; r < N; ++r) {
             bool finite = true;
-            for (int c = 0; c <= N; ++c) finite = finite && std::isfinite(at(reduced, r, c));
+            for (int c = 0; c <= N; ++c) finite = finite && std::isfinite(reduced[r * (N + 1) + c]);
             rows_finite += finite ? 1 : 0;
         }
         EXPECT_EQ(rows_finite, N - 1) << "the construction keeps the overflow in one row";
-        EXPECT_TRUE(Every_Path_Matches(*a, N));
+        EXPECT_TRUE(Every_Path_Matches(fixture.a, N));
     }
 }
 
