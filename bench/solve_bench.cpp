@@ -8,16 +8,25 @@
 // - 99 equations against LAPACKE_dgesv, each refilled in 64-byte moves;
 // - at 99 equations, the kernel that works in the caller's array (it serves 100 equations and
 //   more) against the work matrix's kernel;
-// - the time per N³ of 300 and of 1,500 equations against that of 99.
+// - the time per N³ of 300 and of 1,500 equations against that of 99;
+// - GJ_Elimination_Pivoted against GJ_Elimination_Main on the same systems: the 3 × 4 worksheet
+//   call, and Gaussian systems of 99, 300 and 1,000 equations (a row exchange at nearly every
+//   step), each refilled in 64-byte moves.
+//
+// Last, not timed: the normwise backward error of the pivoted solve, of the textbook solve and of
+// LAPACKE_dgesv on random Gaussian systems of 10 to 1,000 equations, as a second table.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inline_elimination.h"
@@ -83,17 +92,44 @@ Doubles Worksheet_System(int R) {
     return m;
 }
 
-// A system in the caller's array, solved by GJ_Elimination_Main after each refill.
+// A random Gaussian system of R equations in the worksheet layout: every coefficient and
+// right-hand side from the standard normal distribution.
+Doubles Gaussian_Worksheet_System(int R, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    const int S = R + 1;
+    Doubles m(Count(S * (R + 1)), 0.0);
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i < R; ++i) m[Count(i + j * S)] = normal(rng);
+    return m;
+}
+
+// The two solves of the worksheet layout: the textbook elimination and the one that chooses its
+// pivots.
+enum class Pivoting { TEXTBOOK, LARGEST };
+
+void Solve_Worksheet(double* m, int R, Pivoting pivoting) {
+    if (pivoting == Pivoting::LARGEST)
+        cellkits::GJ_Elimination_Pivoted(m, R, R + 1);
+    else
+        cellkits::GJ_Elimination_Main(m, R, R + 1, Solution_Echo::SILENT);
+}
+
+// A system in the caller's array, solved by GJ_Elimination_Main (or GJ_Elimination_Pivoted)
+// after each refill.
 struct Worksheet_Solve {
-    explicit Worksheet_Solve(int equations)
-        : R(equations), input(Worksheet_System(equations)), m(input.size()) {}
+    explicit Worksheet_Solve(int equations, Pivoting how = Pivoting::TEXTBOOK)
+        : Worksheet_Solve(equations, Worksheet_System(equations), how) {}
+    Worksheet_Solve(int equations, Doubles system, Pivoting how)
+        : R(equations), pivoting(how), input(std::move(system)), m(input.size()) {}
     void operator()() {
         Refill(m, input);
-        cellkits::GJ_Elimination_Main(m.data(), R, R + 1, Solution_Echo::SILENT);
+        Solve_Worksheet(m.data(), R, pivoting);
         benchmark::DoNotOptimize(m.data());
         benchmark::ClobberMemory();
     }
     int R;
+    Pivoting pivoting;
     Doubles input, m;
 };
 
@@ -306,6 +342,118 @@ void Target_1500_Per_Flop(benchmark::State& state) {
 }
 BENCHMARK(Target_1500_Per_Flop)->Iterations(5)->UseRealTime();
 
+// ---- The solve that chooses its pivots against the textbook solve ----
+
+void Target_Pivoted_Small_Call(benchmark::State& state) {
+    double m[16];
+    const double* const system = ck_bench::WORKSHEET_SYSTEM;
+    auto solve = [&](Pivoting pivoting) {
+        Refill_By_Elements(m, system, 16);
+        Solve_Worksheet(m, 3, pivoting);
+        benchmark::DoNotOptimize(m);
+        benchmark::ClobberMemory();
+    };
+    ck_bench::Paired_Timing timing;
+    for (auto _ : state)
+        timing.Round([&] { solve(Pivoting::LARGEST); }, [&] { solve(Pivoting::TEXTBOOK); }, 2000);
+    targets.Set("3 x 4 GJ_Elimination_Pivoted / GJ_Elimination_Main", timing, "at most 1.15");
+}
+BENCHMARK(Target_Pivoted_Small_Call)->UseRealTime();
+
+// Both solves of R equations on the same Gaussian systems; each round times `batch` calls of
+// each, every call on another of a few systems in turn.
+void Target_Pivoted_Against_Textbook(benchmark::State& state) {
+    const int R = static_cast<int>(state.range(0));
+    const int batch = R < 50 ? 256 : (R < 200 ? 16 : (R < 500 ? 4 : 1));
+    std::vector<Worksheet_Solve> pivoted, textbook;
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        const Doubles system = Gaussian_Worksheet_System(R, seed * 1000 + std::uint64_t(R));
+        pivoted.emplace_back(R, system, Pivoting::LARGEST);
+        textbook.emplace_back(R, system, Pivoting::TEXTBOOK);
+    }
+    std::size_t next_pivoted = 0, next_textbook = 0;
+    ck_bench::Paired_Timing timing;
+    for (auto _ : state)
+        timing.Round([&] { pivoted[next_pivoted++ % pivoted.size()](); },
+                     [&] { textbook[next_textbook++ % textbook.size()](); }, batch);
+    targets.Set("  " + std::to_string(R) +
+                    " Gaussian equations: GJ_Elimination_Pivoted / GJ_Elimination_Main",
+                timing, R == 99 || R == 300 || R == 1000 ? "at most 1.15" : "");
+}
+// 10 and 31 equations (the work area of 32, one step at a time) shown without a goal of their own.
+BENCHMARK(Target_Pivoted_Against_Textbook)->Arg(10)->Arg(31)->Arg(99)->Arg(300)->UseRealTime();
+BENCHMARK(Target_Pivoted_Against_Textbook)->Arg(1000)->Iterations(21)->UseRealTime();
+
+// ---- Accuracy: the normwise backward error ----
+
+// ‖A·x − b‖ / (‖A‖·‖x‖ + ‖b‖) in the infinity norm, the residual summed in long double: how
+// small a change of the system the computed x solves exactly (LAPACK's tests hold a solve to
+// a small multiple of the rounding unit in the same measure). A is R × R column-major with
+// leading dimension `lda`, b follows it as column R.
+double Backward_Error(const double* system, int R, int lda, const double* x) {
+    long double largest_residual = 0, norm_a = 0, norm_x = 0, norm_b = 0;
+    for (int i = 0; i < R; ++i) {
+        long double residual = -static_cast<long double>(system[Count(i + R * lda)]);
+        long double row_sum = 0;
+        for (int j = 0; j < R; ++j) {
+            const double a = system[Count(i + j * lda)];
+            residual += static_cast<long double>(a) * x[j];
+            row_sum += a < 0 ? -a : a;
+        }
+        largest_residual = std::max(largest_residual, residual < 0 ? -residual : residual);
+        norm_a = std::max(norm_a, row_sum);
+        norm_b = std::max<long double>(norm_b, std::fabs(system[Count(i + R * lda)]));
+        norm_x = std::max<long double>(norm_x, std::fabs(x[i]));
+    }
+    return static_cast<double>(largest_residual / (norm_a * norm_x + norm_b));
+}
+
+// The largest backward error over a few Gaussian systems of R equations of each solve, and of
+// LAPACKE_dgesv where it is built in.
+struct Accuracy {
+    int R;
+    double pivoted = 0, textbook = 0, dgesv = -1;
+};
+
+Accuracy Measure_Accuracy(int R) {
+    Accuracy worst{R};
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        const Doubles system = Gaussian_Worksheet_System(R, 77 * seed + std::uint64_t(R));
+        for (Pivoting pivoting : {Pivoting::LARGEST, Pivoting::TEXTBOOK}) {
+            Doubles m = system;
+            Solve_Worksheet(m.data(), R, pivoting);
+            double& e = pivoting == Pivoting::LARGEST ? worst.pivoted : worst.textbook;
+            e = std::max(e, Backward_Error(system.data(), R, R + 1, m.data() + Count(R * (R + 1))));
+        }
+#if CK_BENCH_LAPACKE
+        Doubles a(Count(R * R)), b(Count(R));
+        for (int j = 0; j < R; ++j)
+            for (int i = 0; i < R; ++i) a[Count(i + j * R)] = system[Count(i + j * (R + 1))];
+        for (int i = 0; i < R; ++i) b[Count(i)] = system[Count(i + R * (R + 1))];
+        std::vector<lapack_int> pivots(Count(R));
+        ::LAPACKE_dgesv(LAPACK_COL_MAJOR, R, 1, a.data(), R, pivots.data(), b.data(), R);
+        worst.dgesv = std::max(worst.dgesv, Backward_Error(system.data(), R, R + 1, b.data()));
+#endif
+    }
+    return worst;
+}
+
+void Print_Accuracy() {
+    std::printf(
+        "\nNormwise backward error ||Ax - b|| / (||A|| ||x|| + ||b||), infinity norm, the "
+        "largest over 5 random Gaussian systems each\n");
+    std::printf("  %6s  %14s  %14s  %14s  %16s\n", "n", "Pivoted", "Main", "LAPACKE_dgesv",
+                "Pivoted / dgesv");
+    for (int R : {10, 100, 300, 1000}) {
+        const Accuracy a = Measure_Accuracy(R);
+        if (a.dgesv >= 0)
+            std::printf("  %6d  %14.3e  %14.3e  %14.3e  %9.2f  goal: at most 10\n", R, a.pivoted,
+                        a.textbook, a.dgesv, a.dgesv > 0 ? a.pivoted / a.dgesv : 0.0);
+        else
+            std::printf("  %6d  %14.3e  %14.3e  %14s\n", R, a.pivoted, a.textbook, "(not built)");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,5 +473,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     targets.Print("Linear-system solve against its targets:");
+    Print_Accuracy();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "elimination.h"
+#include "pivoted_elimination.h"
 
 namespace cellkits {
 
@@ -39,15 +40,19 @@ __attribute__((noinline)) void Print_Block(const double* A, std::int32_t N, Inde
 // the work matrix.
 constexpr std::int32_t SMALL_AREA = 32;
 
+// The row-major kernel a solve uses: the textbook elimination's or the one that chooses its
+// pivots.
+using Row_Kernel = Index (*)(elimination::Vector_Unit, double*, std::int32_t, Index);
+
 // The unit columns the elimination leaves to be written from column 0 are not copied back: they
 // are written straight into M from its column 0 once that is back, contiguous stores in place of
 // a transposing copy of nearly the whole block.
-template <std::int32_t L>
+template <std::int32_t L, Row_Kernel ELIMINATE = elimination::Eliminate_Rows_Leaving_Unit_Columns>
 __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
     const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
     elimination::Load_Rows_For_Unit(unit, M, R, R + 1, W, L);
-    const Index done = elimination::Eliminate_Rows_Leaving_Unit_Columns(unit, W, R, L);
+    const Index done = ELIMINATE(unit, W, R, L);
     if (done > 1) {
         const Index S = Column_Stride(R);
         Store_Rows(W, L, R, 1, M);
@@ -96,6 +101,23 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
     }
     // The printed matrix has reached the host's standard output when the call returns.
     if (echo == Solution_Echo::PRINTED) std::fflush(stdout);
+}
+
+void GJ_Elimination_Pivoted(double* M, std::int32_t R, std::int32_t C) {
+    using elimination::Eliminate_Rows_Pivoted_Leaving_Unit_Columns;
+    if (R < 1 || C < Column_Stride(R)) return;
+    const Index S = Column_Stride(R);
+    if (R <= elimination::SMALL_SYSTEM) {
+        elimination::Eliminate_Small_Pivoted(M, R, 1, S);
+    } else if (R < SMALL_AREA) {
+        Solve_In_Work_Area<SMALL_AREA, Eliminate_Rows_Pivoted_Leaving_Unit_Columns>(
+            M, R, Solution_Echo::SILENT);
+    } else if (R < WORK_DIM) {
+        Solve_In_Work_Area<WORK_DIM, Eliminate_Rows_Pivoted_Leaving_Unit_Columns>(
+            M, R, Solution_Echo::SILENT);
+    } else {
+        elimination::Eliminate_Columns_Pivoted(elimination::Widest_Vector_Unit(), M, R, S);
+    }
 }
 
 }  // namespace cellkits

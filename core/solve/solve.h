@@ -20,6 +20,15 @@ enum class Solution_Echo { SILENT, PRINTED };
 // C < R + 1 changes nothing and prints nothing.
 void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Echo echo);
 
+// The same solve, but in each column the pivot is the element of the largest magnitude at or
+// below the diagonal (the first of equals), its row exchanged in before the column is
+// eliminated as above: a small pivot no longer swamps the other equations. Every size gives the
+// bits of that plain description. A NaN in the column is never the pivot and an infinity is;
+// a column with nothing but zeros and NaNs there leaves NaN throughout the solution column (no
+// unique solution). Served as GJ_Elimination_Main serves each size; R < 1 or C < R + 1 changes
+// nothing.
+void GJ_Elimination_Pivoted(double* M, std::int32_t R, std::int32_t C);
+
 }  // namespace cellkits
 
 #endif

@@ -16,7 +16,9 @@
 
 #include "elimination.h"
 #include "matrix_support.h"
+#include "pivoted_elimination.h"
 #include "solve/gauss_jordan.h"
+#include "solve/solve.h"
 #include "solve/work_matrix.h"
 
 namespace {
@@ -231,11 +233,13 @@ std::vector<Path> Paths_For(int N, bool every = true) {
     return paths;
 }
 
-// Every path gives the plain elimination's values (a NaN as any NaN) and writes nothing else.
-testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every = true) {
+// Every one of `paths` gives the values of `reference` (a NaN as any NaN) and writes nothing
+// else.
+testing::AssertionResult Paths_Match(const Doubles& a, int N, const std::vector<Path>& paths,
+                                     void (*reference)(double*, std::int32_t, std::ptrdiff_t)) {
     Doubles expected = a;
-    ck_test::Reference_Elimination(expected.data(), N, N + 1);
-    for (const Path& path : Paths_For(N, every)) {
+    reference(expected.data(), N, N + 1);
+    for (const Path& path : paths) {
         const Reduced got = path.run(a, N);
         if (!got.others_intact)
             return testing::AssertionFailure() << path.name << " wrote outside the system";
@@ -246,6 +250,11 @@ testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every 
                        << got.values[k] << ", the plain elimination gives " << expected[k];
     }
     return testing::AssertionSuccess();
+}
+
+// Every path gives the plain elimination's values (a NaN as any NaN) and writes nothing else.
+testing::AssertionResult Every_Path_Matches(const Doubles& a, int N, bool every = true) {
+    return Paths_Match(a, N, Paths_For(N, every), ck_test::Reference_Elimination);
 }
 
 }  // namespace
@@ -634,4 +643,178 @@ TEST(PrintSolution, PrintsEveryRowAsTabEndedFields) {
               "Solution is \n"
               "     inf\t    -inf\t  -1.000\t\n"
               "     nan\t     nan\t   0.001\t\n");
+}
+
+// ---- The elimination that chooses its pivots ----
+
+namespace {
+
+// The units the pivoted kernels are built for.
+const Vector_Unit PIVOTED_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2};
+
+// Every way the core reduces a system of N equations choosing its pivots: GJ_Elimination_Pivoted
+// in the caller's array as it chooses (where it stands up to 6 equations, in a work area below
+// 100, in the array beyond); the unrolled kernel in both layouts; each unit's row-major kernel
+// (below 100 equations, the work matrix's limit) and caller's-array kernel, packed and with
+// spare cells. `every` false keeps the solve and the caller's-array kernels: what serves large
+// systems.
+std::vector<Path> Pivoted_Paths_For(int N, bool every = true) {
+    using namespace cellkits::elimination;
+    std::vector<Path> paths;
+    paths.push_back({"GJ_Elimination_Pivoted", [](const Doubles& a, int n) {
+                         return In_Columns(a, n, n + 1, [n](double* M) {
+                             cellkits::GJ_Elimination_Pivoted(M, n, n + 1);
+                         });
+                     }});
+    if (every && N <= SMALL_SYSTEM) {
+        paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
+                             return In_Rows(a, n, n + 3, [n](double* W) {
+                                 Eliminate_Small_Pivoted(W, n, n + 3, 1);
+                             });
+                         }});
+        paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1, [n](double* M) {
+                                 Eliminate_Small_Pivoted(M, n, 1, n + 1);
+                             });
+                         }});
+    }
+    for (Vector_Unit unit : PIVOTED_UNITS) {
+        if (!Vector_Unit_Available(unit)) continue;
+        const std::string u = Unit_Name(unit);
+        if (every && N < cellkits::WORK_DIM) {
+            paths.push_back({"rows " + u, [unit](const Doubles& a, int n) {
+                                 return In_Rows(a, n, n + 1, [unit, n](double* W) {
+                                     Eliminate_Rows_Pivoted(unit, W, n, n + 1);
+                                 });
+                             }});
+            paths.push_back({"rows " + u + ", L = WORK_DIM", [unit](const Doubles& a, int n) {
+                                 return In_Rows(a, n, cellkits::WORK_DIM, [unit, n](double* W) {
+                                     Eliminate_Rows_Pivoted(unit, W, n, cellkits::WORK_DIM);
+                                 });
+                             }});
+        }
+        if (every)
+            paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
+                                 return In_Columns(a, n, n + 3, [unit, n](double* M) {
+                                     Eliminate_Columns_Pivoted(unit, M, n, n + 3);
+                                 });
+                             }});
+        paths.push_back({"columns " + u + " (spreadsheet layout)", [unit](const Doubles& a, int n) {
+                             return In_Columns(a, n, n + 1, [unit, n](double* M) {
+                                 Eliminate_Columns_Pivoted(unit, M, n, n + 1);
+                             });
+                         }});
+    }
+    return paths;
+}
+
+testing::AssertionResult Every_Pivoted_Path_Matches(const Doubles& a, int N, bool every = true) {
+    return Paths_Match(a, N, Pivoted_Paths_For(N, every), ck_test::Reference_Pivoted_Elimination);
+}
+
+}  // namespace
+
+// Every size from 1 to 150, in every flavour: diagonally dominant (no exchange), sparse with
+// ties and systems without a unique solution, Gaussian (an exchange at nearly every step, also
+// in the middle of a panel), and dominant or Gaussian sprinkled with non-finite values.
+TEST(PivotedElimination, EveryPathMatchesThePlainPivotedEliminationBitForBit) {
+    std::mt19937_64 rng(4321);
+    for (int N = 1; N <= 150; ++N) {
+        const int trials = N <= 16 ? 8 : (N <= 40 ? 3 : 1);
+        for (int flavour = 0; flavour < 5; ++flavour) {
+            if (N > 40 && flavour != N % 5) continue;
+            for (int trial = 0; trial < trials; ++trial) {
+                const Doubles a = Packed(ck_test::Varied_System(N, flavour, rng));
+                ASSERT_TRUE(Every_Pivoted_Path_Matches(a, N))
+                    << "N = " << N << ", flavour " << flavour << ", trial " << trial;
+            }
+        }
+    }
+}
+
+// One infinity, NaN or overflowing value in an otherwise finite Gaussian system, at every place
+// of small systems and at chosen rows and columns of larger ones: where it meets the search of a
+// column, where it reaches the factors of a panel (the columns left of the pivot then come to be
+// computed in full), in the first panel or a later one, in both layouts.
+TEST(PivotedElimination, ANonFiniteValueAnywhereMatchesThePlainPivotedElimination) {
+    struct Size {
+        int N;
+        std::vector<int> rows;     // all when empty
+        std::vector<int> columns;  // likewise
+        bool every;
+    };
+    const Size sizes[] = {{5, {}, {}, true},
+                          {12, {}, {}, true},
+                          {40, {0, 7, 8, 9, 16, 39}, {0, 1, 8, 9, 20, 40}, true},
+                          {99, {0, 50, 98}, {0, 8, 9, 64, 99}, true},
+                          {170, {0, 40, 169}, {0, 33, 100, 170}, false}};
+    std::mt19937_64 rng(88);
+    for (const Size& size : sizes) {
+        const int N = size.N;
+        const Doubles base = Packed(ck_test::Gaussian_System(N, rng));
+        std::vector<int> rows = size.rows, columns = size.columns;
+        for (int k = 0; size.rows.empty() && k < N; ++k) rows.push_back(k);
+        for (int k = 0; size.columns.empty() && k <= N; ++k) columns.push_back(k);
+        for (int r : rows)
+            for (int c : columns)
+                for (double v : {INF, -INF, QUIET_NAN, 1e300}) {
+                    Doubles a = base;
+                    a[r * (N + 1) + c] = v;
+                    ASSERT_TRUE(Every_Pivoted_Path_Matches(a, N, size.every))
+                        << "N = " << N << ", " << v << " at (" << r << ", " << c << ")";
+                }
+    }
+}
+
+// Systems far beyond the work matrix, where the caller's-array panels are 32 and 64 steps wide,
+// and the caller's array at every distance from a vector boundary.
+TEST(PivotedElimination, LargeSystemsAndEveryPlacementOfTheCallersArrayMatch) {
+    std::mt19937_64 rng(6);
+    for (int N : {300, 403, 517})
+        ASSERT_TRUE(Every_Pivoted_Path_Matches(Packed(ck_test::Gaussian_System(N, rng)), N, false))
+            << "N = " << N;
+    for (int N : {100, 103, 150}) {
+        const Doubles a = Packed(ck_test::Varied_System(N, 3 + N % 2, rng));
+        Doubles expected = a;
+        ck_test::Reference_Pivoted_Elimination(expected.data(), N, N + 1);
+        for (Vector_Unit unit : PIVOTED_UNITS) {
+            if (!cellkits::elimination::Vector_Unit_Available(unit)) continue;
+            for (int offset = 0; offset < 8; ++offset) {
+                const Reduced got = In_Columns(
+                    a, N, N + 1,
+                    [unit, N](double* M) {
+                        cellkits::elimination::Eliminate_Columns_Pivoted(unit, M, N, N + 1);
+                    },
+                    offset);
+                ASSERT_TRUE(got.others_intact) << Unit_Name(unit) << ", offset " << offset;
+                for (int k = 0; k < N * (N + 1); ++k)
+                    ASSERT_EQ(Value_Bits(got.values[k]), Value_Bits(expected[k]))
+                        << "N = " << N << ", " << Unit_Name(unit) << ", offset " << offset << ": ("
+                        << k / (N + 1) << ", " << k % (N + 1) << ")";
+            }
+        }
+    }
+}
+
+// An overflow among the later steps of the last panel, where no panel follows whose factors
+// would find it again: pivot row P (the last multiple of 8 below N) is 1 on the diagonal and
+// 1e300 next to it, column P zero elsewhere; pivot row P + 1 holds 1e10 times its diagonal
+// element in column P + 2. The choice of pivots takes the same rows as the textbook order here,
+// so row P's factor of step P + 2 overflows as it does there.
+TEST(PivotedElimination, AnOverflowInTheLastPanelMatchesThePlainPivotedElimination) {
+    std::mt19937_64 rng(32);
+    for (const int N : {32, 40, 64, 99}) {
+        Doubles a = Packed(ck_test::Random_System(N, rng));
+        auto at = [&a, N](int r, int c) -> double& { return a[r * (N + 1) + c]; };
+        const int P = (N - 1) / 8 * 8;
+        for (int r = 0; r < N; ++r) at(r, P) = r == P ? 1.0 : 0.0;
+        at(P, P + 1) = 1e300;
+        at(P + 1, P + 2) = 1e10 * at(P + 1, P + 1);
+        Doubles reduced = a;
+        ck_test::Reference_Pivoted_Elimination(reduced.data(), N, N + 1);
+        int non_finite = 0;
+        for (double x : reduced) non_finite += std::isfinite(x) ? 0 : 1;
+        EXPECT_GT(non_finite, 0) << "the construction overflows, N = " << N;
+        EXPECT_TRUE(Every_Pivoted_Path_Matches(a, N)) << "N = " << N;
+    }
 }

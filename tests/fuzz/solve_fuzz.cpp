@@ -1,15 +1,17 @@
-// Fuzz target of GJ_Elimination_Main, in solvekit and in echosolvekit.
+// Fuzz target of GJ_Elimination_Main, in solvekit and in echosolvekit, and of solvekit's
+// GJ_Elimination_Pivoted.
 //
-// The input chooses the library; the number of equations R (none, a few, each side of the work
+// The input chooses the export; the number of equations R (none, a few, each side of the work
 // matrix's limit of 99, beyond it); the number of columns C (mostly R + 1; fewer, which is
 // refused; more, whose further columns must come back untouched); and the values: hostile ones,
 // ordinary ones, ordinary ones with many exact zeros (row exchanges, systems without a unique
 // solution), or a diagonally dominant system with a known solution.
 //
 // A served call must leave, bit for bit, what the plain Gauss-Jordan elimination of the tests'
-// support leaves (one column at a time, one element at a time); a well-conditioned system's
-// solution must satisfy it; a refused call changes nothing and prints nothing; echosolvekit
-// prints a heading and R rows of R + 1 values, solvekit nothing.
+// support leaves (one column at a time, one element at a time; for GJ_Elimination_Pivoted the
+// plain elimination that takes the largest element of each column as its pivot); a well-conditioned
+// system's solution must satisfy it; a refused call changes nothing and prints nothing;
+// echosolvekit prints a heading and R rows of R + 1 values, solvekit nothing.
 
 #include <unistd.h>
 #if defined(_WIN32)
@@ -44,7 +46,11 @@ using ck_fuzz::Sheet;
 
 using Solve_Routine = decltype(&::GJ_Elimination_Main);
 
-const char* const EXPORTS[] = {"solvekit GJ_Elimination_Main", "echosolvekit GJ_Elimination_Main"};
+const char* const EXPORTS[] = {"solvekit GJ_Elimination_Main", "echosolvekit GJ_Elimination_Main",
+                               "solvekit GJ_Elimination_Pivoted"};
+
+// The exports in the order of EXPORTS.
+enum Export { SOLVE, ECHO_SOLVE, PIVOTED_SOLVE };
 
 // Refused counts, a few equations, each side of the eight that are reduced where they stand
 // and of the small work area's 32; and each side of the work matrix's limit of 99 equations,
@@ -231,20 +237,24 @@ void Require_Residual(const std::vector<double>& block, Sheet& m) {
     }
 }
 
-void Fuzz_Solve(Solve_Routine solve, bool echoes, Printed_Output& output, Input& in) {
+void Fuzz_Solve(Solve_Routine solve, Export which, Printed_Output& output, Input& in) {
+    const bool echoes = which == ECHO_SOLVE;
     const std::int32_t R = Rows(in);
     const std::int32_t C = Columns_For(R, in);
     const Values values = Values(in.Byte() % VALUE_KINDS);
     const bool served = R >= 1 && C >= std::int64_t{R} + 1;
     Sheet m(R, C);
     Fill(m, values, in);
-    ck_fuzz::Describe("%s, R = %d, C = %d, values %d", EXPORTS[echoes ? 1 : 0], R, C, values);
+    ck_fuzz::Describe("%s, R = %d, C = %d, values %d", EXPORTS[which], R, C, values);
     const std::vector<double> before = m.All();
     const std::vector<double> block = Rows_Of(m, C > 0 ? C : 0);
     std::vector<double> expected;
     if (served) {
         expected = Rows_Of(m, R + 1);
-        ck_test::Reference_Elimination(expected.data(), R, R + 1);
+        if (which == PIVOTED_SOLVE)
+            ck_test::Reference_Pivoted_Elimination(expected.data(), R, R + 1);
+        else
+            ck_test::Reference_Elimination(expected.data(), R, R + 1);
     }
 
     std::string printed;
@@ -282,12 +292,13 @@ void Fuzz_Solve(Solve_Routine solve, bool echoes, Printed_Output& output, Input&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Solve_Routine routines[] = {
         ck_test::Export<Solve_Routine>("solvekit", "GJ_Elimination_Main"),
-        ck_test::Export<Solve_Routine>("echosolvekit", "GJ_Elimination_Main")};
+        ck_test::Export<Solve_Routine>("echosolvekit", "GJ_Elimination_Main"),
+        ck_test::Export<Solve_Routine>("solvekit", "GJ_Elimination_Pivoted")};
     static ck_fuzz::Tally tally(EXPORTS);
     static Printed_Output output;
     Input in(data, size);
-    const std::size_t which = in.Byte() % 2;
+    const std::size_t which = in.Byte() % 3;
     tally.Count(which);
-    Fuzz_Solve(routines[which], which == 1, output, in);
+    Fuzz_Solve(routines[which], Export(which), output, in);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -264,4 +265,154 @@ TEST(Solvekit, CallsFromSeveralThreadsAtOnce) {
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
+}
+
+// ---- GJ_Elimination_Pivoted: the same solve, each pivot the largest in its column ----
+
+namespace {
+
+Solve_Routine Pivoted_Solve() {
+    return ck_test::Export<Solve_Routine>("solvekit", "GJ_Elimination_Pivoted");
+}
+
+// The plain pivoted elimination of a system given as R rows of R + 1 values.
+std::vector<double> Pivoted_Reduced(std::vector<double> system, int R) {
+    ck_test::Reference_Pivoted_Elimination(system.data(), R, R + 1);
+    return system;
+}
+
+// ‖A·x − b‖ / (‖A‖·‖x‖ + ‖b‖) in the infinity norm, x in column R of the solved sheet and the
+// residual summed in long double: the relative change of the system that x solves exactly.
+double Backward_Error(const std::vector<double>& system, int R, const Sheet& solved) {
+    long double residual = 0, norm_a = 0, norm_x = 0, norm_b = 0;
+    for (int i = 0; i < R; ++i) {
+        long double r = -static_cast<long double>(At(system, R, i, R));
+        long double row = 0;
+        for (int j = 0; j < R; ++j) {
+            r += static_cast<long double>(At(system, R, i, j)) * solved.At(j, R);
+            row += std::fabs(At(system, R, i, j));
+        }
+        residual = std::max(residual, std::fabs(r));
+        norm_a = std::max(norm_a, row);
+        norm_b = std::max<long double>(norm_b, std::fabs(At(system, R, i, R)));
+        norm_x = std::max<long double>(norm_x, std::fabs(solved.At(i, R)));
+    }
+    return static_cast<double>(residual / (norm_a * norm_x + norm_b));
+}
+
+}  // namespace
+
+// Small systems whose reduced matrices show which row each step took, worked out by hand in
+// IEEE double arithmetic; the plain pivoted elimination gives the same.
+TEST(SolvekitPivoted, TheLargestElementOfEachColumnIsThePivot) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        int R;
+        std::vector<double> system;
+        std::vector<double> reduced;  // NaN: any NaN
+    };
+    const Case cases[] = {
+        {"a pivot of 1E-20 is passed over for the 1 below it",
+         2,
+         {1e-20, 1, 1, 1, 1, 2},
+         {1, 0, 1, 0, 1, 1}},
+        {"the worksheet example",
+         3,
+         {0, 2, 0, 13, 3, 0, 0, 20, 0, 0, 3, 10},
+         {1, 0, 0, 20.0 / 3.0, 0, 1, 0, 6.5, 0, 0, 1, 10.0 / 3.0}},
+        // Row 1's −0.1 would give −2.000000000000001.
+        {"the first of equal magnitudes",
+         2,
+         {0.1, 0.3, 0.1, -0.1, 0.7, 0.9},
+         {1, 0, -1.9999999999999996, 0, 1, 1}},
+        // Row 0 divided by the infinity: NaN, 0, 0; then row 1 is the pivot of column 1.
+        {"an infinity is the largest", 2, {1, 1, 2, inf, 1, 1}, {nan, 0, 0, nan, 1, 2}},
+        // Row 1 is the pivot; row 0's factor NaN turns it to NaN, and column 1 has no pivot.
+        {"a NaN on the diagonal is passed over",
+         2,
+         {nan, 1, 1, 2, 1, 3},
+         {1, 0.5, nan, nan, nan, nan}},
+        {"zeros and a NaN: no pivot", 2, {0, 1, 1, nan, 1, 2}, {0, 1, nan, nan, 1, nan}},
+        {"no unique solution", 2, {1, 1, 3, 1, 1, 5}, {1, 1, nan, 0, 0, nan}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sheet = Sheet_Of(c.R, c.R + 1, c.system);
+        ck_test::Call(Pivoted_Solve(), sheet.Block(), c.R, c.R + 1);
+        const std::vector<double> plain = Pivoted_Reduced(c.system, c.R);
+        for (int i = 0; i < c.R; ++i)
+            for (int j = 0; j <= c.R; ++j) {
+                const double expected = At(c.reduced, c.R, i, j);
+                EXPECT_EQ(Value_Bits(sheet.At(i, j)), Value_Bits(expected))
+                    << "(" << i << ", " << j << ") is " << sheet.At(i, j);
+                EXPECT_EQ(Value_Bits(At(plain, c.R, i, j)), Value_Bits(expected))
+                    << "the plain pivoted elimination at (" << i << ", " << j << ")";
+            }
+        EXPECT_EQ(sheet.Damaged_Guards(), 0);
+    }
+    // GJ_Elimination_Main keeps the textbook order: 1E-20 is its pivot, and the solution 0, 1.
+    Sheet textbook = Sheet_Of(2, 3, {1e-20, 1, 1, 1, 1, 2});
+    ck_test::Call(Solve(), textbook.Block(), 2, 3);
+    EXPECT_EQ(textbook.At(0, 2), 0.0);
+    EXPECT_EQ(textbook.At(1, 2), 1.0);
+}
+
+// Random Gaussian systems (an exchange at nearly every step) of every size the solve serves in
+// its own way, bit for bit the plain pivoted elimination, the guard cells and spare cells
+// untouched; further columns left as they are; calls without a whole system change nothing.
+TEST(SolvekitPivoted, GaussianSystemsOfEverySizeMatchThePlainPivotedElimination) {
+    std::mt19937_64 rng(99);
+    for (int R : {1, 2, 3, 5, 6, 7, 16, 31, 32, 33, 64, 98, 99, 100, 101, 160, 301}) {
+        SCOPED_TRACE(testing::Message() << "R = " << R);
+        const std::vector<double> system = ck_test::Gaussian_System(R, rng);
+        Sheet sheet(R, R + 3);
+        for (int i = 0; i < R; ++i) {
+            for (int j = 0; j <= R; ++j) sheet.At(i, j) = At(system, R, i, j);
+            sheet.At(i, R + 1) = ck_test::From_Bits(0x7ff0000000000001u + unsigned(i));
+            sheet.At(i, R + 2) = -0.0;
+        }
+        ck_test::Call(Pivoted_Solve(), sheet.Block(), R, R + 3);
+        const std::vector<double> expected = Pivoted_Reduced(system, R);
+        for (int i = 0; i < R; ++i) {
+            for (int j = 0; j <= R; ++j)
+                ASSERT_EQ(Bits_Of(sheet.At(i, j)), Bits_Of(At(expected, R, i, j)))
+                    << i << ", " << j;
+            ASSERT_EQ(Bits_Of(sheet.At(i, R + 1)), 0x7ff0000000000001u + unsigned(i));
+            ASSERT_EQ(Bits_Of(sheet.At(i, R + 2)), Bits_Of(-0.0));
+        }
+        EXPECT_EQ(sheet.Damaged_Guards(), 0);
+    }
+    for (const auto& shape :
+         {std::pair{0, 1}, std::pair{-1, 2}, std::pair{3, 3}, std::pair{120, 0}}) {
+        const auto [R, C] = shape;
+        Sheet sheet(R > 0 ? R : 1, C > 0 ? C : 1);
+        for (int i = 0; i < sheet.R; ++i)
+            for (int j = 0; j < sheet.C; ++j) sheet.At(i, j) = 1.0 + i + j;
+        const std::vector<std::uint64_t> before = sheet.All_Bits();
+        ck_test::Call(Pivoted_Solve(), sheet.Block(), R, C);
+        EXPECT_EQ(sheet.All_Bits(), before) << R << " x " << C;
+    }
+}
+
+// The normwise backward error of a few fixed systems stays within a few rounding units (LAPACK's
+// own tests hold a solve to such a bound): the 1E-20 system, whose textbook solution 0, 1 is
+// off by a quarter of the system's size; a tiny pivot at the top of a larger system; a Gaussian
+// system of 300 equations.
+TEST(SolvekitPivoted, FixedSystemsAreSolvedWithASmallBackwardError) {
+    constexpr double BOUND = 8 * 2.220446049250313e-16;
+    const std::vector<double> tiny = {1e-20, 1, 1, 1, 1, 2};
+    std::vector<double> tiny_top = {1e-17, 3, -2, 1, 2, 1, 1, 1, -4, 2, 5, 3};
+    std::mt19937_64 rng(300);
+    const std::vector<double> gaussian = ck_test::Gaussian_System(300, rng);
+    for (const auto& [R, system] :
+         {std::pair{2, tiny}, std::pair{3, tiny_top}, std::pair{300, gaussian}}) {
+        Sheet pivoted = Sheet_Of(R, R + 1, system);
+        ck_test::Call(Pivoted_Solve(), pivoted.Block(), R, R + 1);
+        EXPECT_LE(Backward_Error(system, R, pivoted), BOUND) << "R = " << R;
+    }
+    Sheet textbook = Sheet_Of(2, 3, tiny);
+    ck_test::Call(Solve(), textbook.Block(), 2, 3);
+    EXPECT_GT(Backward_Error(tiny, 2, textbook), 0.2);
 }

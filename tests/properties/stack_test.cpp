@@ -34,7 +34,9 @@ constexpr std::size_t RED_ZONES = 0;
 constexpr std::size_t SOLVE_STACK = 88 * 1024 + RED_ZONES;
 constexpr std::size_t OTHER_EXPORT_STACK = 4 * 1024 + RED_ZONES;
 
-bool Is_Solve(const ck_test::Export_Case& c) { return c.routine == "GJ_Elimination_Main"; }
+bool Is_Solve(const ck_test::Export_Case& c) {
+    return c.routine == "GJ_Elimination_Main" || c.routine == "GJ_Elimination_Pivoted";
+}
 
 struct Measured {
     std::vector<std::uint64_t> outcome;

@@ -310,6 +310,21 @@ void Add_Solves(std::vector<Export_Case>& cases) {
     };
     for (Shape shape : solvekit_shapes) add("solvekit", shape);
     for (Shape shape : echo_shapes) add("echosolvekit", shape);
+    // The solve that chooses its pivots, on Gaussian systems (a row exchange at nearly every
+    // step), in each of the same ways.
+    for (Shape shape : solvekit_shapes)
+        cases.push_back({"solvekit", "GJ_Elimination_Pivoted", Shape_Text(shape), false, [shape] {
+                             std::mt19937_64 rng(static_cast<std::uint64_t>(shape.R * 7 + shape.C));
+                             Storage s;
+                             s.Add(Worksheet(shape.R, shape.C, Gaussian_System(shape.R, rng),
+                                             shape.R + 1, 7.5));
+                             const Solve solve =
+                                 Export<Solve>("solvekit", "GJ_Elimination_Pivoted");
+                             return Arrays_Of(std::move(s), [solve, shape](Storage& t) {
+                                 Call(solve, t.D(0), shape.R, shape.C);
+                                 return 0.0;
+                             });
+                         }});
 }
 
 void Add_Tables(std::vector<Export_Case>& cases) {

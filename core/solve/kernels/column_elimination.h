@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "elimination_steps.h"
 #include "lanes/lanes.h"
@@ -729,19 +730,25 @@ constexpr Index PANEL_STEP_GROUP = 8;
 // Steps i … i + width − 1 carried out on the panel columns of a column-major W (column q of F is
 // column i + q of W). Row exchanges move whole rows: a row's pending steps use that row's own
 // factors, which move with it. Stops at the first step without a pivot, with the steps before it
-// complete in every panel column.
-template <int LANES>
-Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index i, Index width) {
+// complete in every panel column. With `exchanged`, the exchanges move only the panel's columns
+// and step q's is noted as the row exchanged with row i + q (i + q itself for none), for
+// Exchange_Outside_Panel to make in the other columns, each column in one stretch.
+template <int LANES, class Pivot>
+Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index i, Index width,
+                                   Index* exchanged = nullptr) {
     for (Index s = 0; s < width; s += PANEL_STEP_GROUP) {
         const Index e = Min_Of(s + PANEL_STEP_GROUP, width);
         for (Index q = s; q < e; ++q) {
             const Index p = i + q;
-            if (F(p, q) == 0.0) {
-                const Index k = First_Nonzero_Row(F, q, p + 1, N);
-                if (k == N) {
-                    Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, q - s, e, width);
-                    return Panel_Steps{q, Panel_Finite<LANES>(F, N, q)};
-                }
+            const Index k = Pivot::Row(F, q, p, N);
+            if (k == N) {
+                Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, q - s, e, width);
+                return Panel_Steps{q, Panel_Finite<LANES>(F, N, q)};
+            }
+            if (exchanged) {
+                exchanged[q] = k;
+                if (k != p) Exchange_Rows(F, p, k, width);
+            } else if (k != p) {
                 Exchange_Rows(W, p, k, N + 1);
             }
             Take_Step<LANES>(F, N, p, q, q + 1, e);
@@ -749,6 +756,22 @@ Panel_Steps Factorise_Column_Panel(const View& W, const View& F, Index N, Index 
         Apply_Steps<LANES>(F, F.From_Column(s), N, i + s, e - s, e, width);
     }
     return Panel_Steps{width, Panel_Finite<LANES>(F, N, width)};
+}
+
+// The exchanges of the panel's first `count` steps from row i, noted by Factorise_Column_Panel,
+// made in order in columns [first, last) of W.
+inline void Exchange_Outside_Panel(const View& W, const Index* exchanged, Index i, Index count,
+                                   Index first, Index last) {
+    for (Index c = first; c < last; ++c) {
+        double* const column = &W(0, c);
+        for (Index q = 0; q < count; ++q) {
+            const Index k = exchanged[q];
+            if (k == i + q) continue;
+            const double t = column[i + q];
+            column[i + q] = column[k];
+            column[k] = t;
+        }
+    }
 }
 
 // ---- The whole elimination ----
@@ -761,18 +784,30 @@ inline Index Column_Panel(Index N) {
     return PANEL_LIMIT;
 }
 
-// N equations in the column-major M (column stride S).
-template <int LANES>
+// N equations in the column-major M (column stride S), each pivot row chosen by Pivot.
+template <int LANES, class Pivot = Textbook_Pivot>
 void Eliminate_Columns_With(double* M, Index N, Index S) {
     if (N < 1) return;
     const View W{M, 1, S};
     const Index panel = Column_Panel(N);
     bool unit_columns = true;  // the reduced columns are left to Fill_Reduced_Columns
+    // A choice of pivot that exchanges rows at nearly every step makes the exchanges outside the
+    // panel after it, column by column, rather than across the whole row (the textbook choice
+    // seldom exchanges at all).
+    constexpr bool EXCHANGE_LATER = !std::is_same_v<Pivot, Textbook_Pivot>;
+    Index exchanged[PANEL_LIMIT];
     for (Index i = 0; i < N; i += panel) {
         const Index width = Min_Of(panel, N - i);
         const View F = W.From_Column(i);
-        const Panel_Steps steps = Factorise_Column_Panel<LANES>(W, F, N, i, width);
+        const Panel_Steps steps = Factorise_Column_Panel<LANES, Pivot>(
+            W, F, N, i, width, EXCHANGE_LATER ? exchanged : nullptr);
         const Index count = steps.count;
+        if (EXCHANGE_LATER) {
+            // The columns left of the panel but column 0 only where they are computed.
+            Exchange_Outside_Panel(W, exchanged, i, count, unit_columns ? i : 0, i);
+            if (unit_columns && i > 0) Exchange_Outside_Panel(W, exchanged, i, count, 0, 1);
+            Exchange_Outside_Panel(W, exchanged, i, count, i + width, N + 1);
+        }
         if (unit_columns && !steps.finite) {
             Fill_Reduced_Columns(W, N, i);
             unit_columns = false;

@@ -48,13 +48,6 @@ Vector_Unit Find_Widest_Vector_Unit() {
     return Vector_Unit::SSE2;
 }
 
-// The spreadsheet layout of N equations, column stride N + 1, with N known when compiled.
-template <Index N>
-struct Fixed_Columns {
-    double* base;
-    double& operator()(Index r, Index c) const { return base[r + c * (N + 1)]; }
-};
-
 // Each size and layout out of line, a function of its own: inlined into one switch they made
 // every call save and restore every register the largest of them uses (on 64-bit Windows, where
 // xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).

@@ -58,14 +58,23 @@ inline void Exchange_Rows(const Matrix& m, Index a, Index b, Index columns) {
     }
 }
 
-// Makes row i's diagonal element non-zero, exchanging in the first row below with a non-zero
-// element in column i when it is zero; false when there is none (no unique solution).
-template <class Matrix>
+// The textbook choice of the pivot row for the step at row i in column c: row i itself unless
+// its element is exactly zero, else the first row below with a non-zero element; N when there
+// is none (no unique solution). A kernel takes its choice of pivot as a type like this one.
+struct Textbook_Pivot {
+    template <class Matrix>
+    static inline Index Row(const Matrix& m, Index c, Index i, Index N) {
+        return m(i, c) != 0.0 ? i : First_Nonzero_Row(m, c, i + 1, N);
+    }
+};
+
+// Brings the pivot row that Pivot chooses for column i into row i, exchanging the two rows
+// over all N + 1 columns; false when there is none (no unique solution).
+template <class Pivot = Textbook_Pivot, class Matrix>
 inline bool Bring_Pivot_Row(const Matrix& m, Index i, Index N) {
-    if (m(i, i) != 0.0) return true;
-    const Index k = First_Nonzero_Row(m, i, i + 1, N);
+    const Index k = Pivot::Row(m, i, i, N);
     if (k == N) return false;
-    Exchange_Rows(m, i, k, N + 1);
+    if (k != i) Exchange_Rows(m, i, k, N + 1);
     return true;
 }
 
@@ -75,6 +84,13 @@ template <class Matrix>
 inline void Fill_No_Solution(const Matrix& m, Index N) {
     for (Index k = 0; k < N; ++k) m(k, N) = std::numeric_limits<double>::quiet_NaN();
 }
+
+// The spreadsheet layout of N equations, column stride N + 1, with N known when compiled.
+template <Index N>
+struct Fixed_Columns {
+    double* base;
+    double& operator()(Index r, Index c) const { return base[r + c * (N + 1)]; }
+};
 
 // Whether x is neither infinite nor NaN.
 inline bool Is_Finite(double x) { return x - x == 0.0; }
@@ -116,11 +132,11 @@ inline void Fill_Reduced_Columns(const View& m, Index N, Index done) {
 
 // The plain elimination, one step at a time over all N + 1 columns, of a system small enough to
 // be unrolled in full: N is known when it is compiled, as in a loop written for one size.
-template <Index N, class Matrix>
+template <Index N, class Pivot = Textbook_Pivot, class Matrix>
 inline void Eliminate_Unrolled(const Matrix& m) {
 #pragma GCC unroll 16
     for (Index i = 0; i < N; ++i) {
-        if (!Bring_Pivot_Row(m, i, N)) return Fill_No_Solution(m, N);
+        if (!Bring_Pivot_Row<Pivot>(m, i, N)) return Fill_No_Solution(m, N);
         const double piv = m(i, i);
 #pragma GCC unroll 16
         for (Index j = 0; j <= N; ++j) m(i, j) = m(i, j) / piv;

@@ -479,11 +479,11 @@ Index Aligned_Start(const View& w, Index end) {
     return end - past >= 1 ? end - past : end;
 }
 
-// One panel from row i (whose diagonal element is not zero): returns the steps taken.
-// `in_full` says whether every row operation covers every column; it becomes true at the first
-// non-finite pivot or factor.
+// One panel of at most `most` steps from row i (whose diagonal element is not zero): returns the
+// steps taken. `in_full` says whether every row operation covers every column; it becomes true
+// at the first non-finite pivot or factor.
 template <int LANES>
-Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
+Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full, Index most = ROW_PANEL) {
     const Index M = N + 1;
     double* pivots[ROW_PANEL];
     Index count = 0;
@@ -519,7 +519,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
         }
         Divide_Row<LANES>(row, piv, in_full ? 0 : p + 1, M, !in_full);
         pivots[count++] = row;
-        if (count == ROW_PANEL || i + count == N) break;
+        if (count == most || i + count == N) break;
     }
     // Every other row, all the panel's steps over the columns right of the panel: those above
     // the pivot rows, then those below (the stopped row aside). Their factors are worked out a
@@ -581,7 +581,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full) {
 // operands and written twice with the same value: every element gets its operation once, as in
 // the plain elimination. Each step's factors are the rows' elements in the pivot column, read
 // before the row changes; the divided pivot row stays in registers for the step.
-template <int LANES, int VECS>
+template <int LANES, int VECS, class Pivot = Textbook_Pivot>
 void Eliminate_Short_Rows(const View& w, Index N) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
@@ -590,7 +590,7 @@ void Eliminate_Short_Rows(const View& w, Index N) {
 #pragma GCC unroll 16
     for (int v = 0; v < VECS; ++v) at[v] = v + 1 < VECS ? Index{v} * LANES : M - LANES;
     for (Index i = 0; i < N; ++i) {
-        if (!Bring_Pivot_Row(w, i, N)) return Fill_No_Solution(w, N);
+        if (!Bring_Pivot_Row<Pivot>(w, i, N)) return Fill_No_Solution(w, N);
         double* const pivot = &w(i, 0);
         const Vector divisor = Ops::Splat(pivot[i]);
         Vector a[std::size_t{VECS}];
@@ -615,45 +615,45 @@ void Eliminate_Short_Rows(const View& w, Index N) {
 // A small system one step at a time, every row operation over every column: its rows are a few
 // vectors long, too short for a panel's bookkeeping to pay. Rows shorter than one vector (where
 // the unit's vectors are long) take half-width vectors.
-template <int LANES>
+template <int LANES, class Pivot = Textbook_Pivot>
 void Eliminate_By_Steps(const View& w, Index N) {
     const Index M = N + 1;
     if constexpr (LANES > 2)
-        if (M < LANES) return Eliminate_By_Steps<LANES / 2>(w, N);
+        if (M < LANES) return Eliminate_By_Steps<LANES / 2, Pivot>(w, N);
     static_assert(ROW_SYSTEMS_BY_STEPS <= 16 * 2, "a row of a small system is at most 16 vectors");
     switch ((M + LANES - 1) / LANES) {
         case 1:
-            return Eliminate_Short_Rows<LANES, 1>(w, N);
+            return Eliminate_Short_Rows<LANES, 1, Pivot>(w, N);
         case 2:
-            return Eliminate_Short_Rows<LANES, 2>(w, N);
+            return Eliminate_Short_Rows<LANES, 2, Pivot>(w, N);
         case 3:
-            return Eliminate_Short_Rows<LANES, 3>(w, N);
+            return Eliminate_Short_Rows<LANES, 3, Pivot>(w, N);
         case 4:
-            return Eliminate_Short_Rows<LANES, 4>(w, N);
+            return Eliminate_Short_Rows<LANES, 4, Pivot>(w, N);
         case 5:
-            return Eliminate_Short_Rows<LANES, 5>(w, N);
+            return Eliminate_Short_Rows<LANES, 5, Pivot>(w, N);
         case 6:
-            return Eliminate_Short_Rows<LANES, 6>(w, N);
+            return Eliminate_Short_Rows<LANES, 6, Pivot>(w, N);
         case 7:
-            return Eliminate_Short_Rows<LANES, 7>(w, N);
+            return Eliminate_Short_Rows<LANES, 7, Pivot>(w, N);
         case 8:
-            return Eliminate_Short_Rows<LANES, 8>(w, N);
+            return Eliminate_Short_Rows<LANES, 8, Pivot>(w, N);
         case 9:
-            return Eliminate_Short_Rows<LANES, 9>(w, N);
+            return Eliminate_Short_Rows<LANES, 9, Pivot>(w, N);
         case 10:
-            return Eliminate_Short_Rows<LANES, 10>(w, N);
+            return Eliminate_Short_Rows<LANES, 10, Pivot>(w, N);
         case 11:
-            return Eliminate_Short_Rows<LANES, 11>(w, N);
+            return Eliminate_Short_Rows<LANES, 11, Pivot>(w, N);
         case 12:
-            return Eliminate_Short_Rows<LANES, 12>(w, N);
+            return Eliminate_Short_Rows<LANES, 12, Pivot>(w, N);
         case 13:
-            return Eliminate_Short_Rows<LANES, 13>(w, N);
+            return Eliminate_Short_Rows<LANES, 13, Pivot>(w, N);
         case 14:
-            return Eliminate_Short_Rows<LANES, 14>(w, N);
+            return Eliminate_Short_Rows<LANES, 14, Pivot>(w, N);
         case 15:
-            return Eliminate_Short_Rows<LANES, 15>(w, N);
+            return Eliminate_Short_Rows<LANES, 15, Pivot>(w, N);
         default:
-            return Eliminate_Short_Rows<LANES, 16>(w, N);
+            return Eliminate_Short_Rows<LANES, 16, Pivot>(w, N);
     }
 }
 

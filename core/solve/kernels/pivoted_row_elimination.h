@@ -1,0 +1,201 @@
+// The elimination of a row-major system (the work matrix) that chooses its pivots, for one
+// vector width. Included by the translation units that compile it for one vector unit each
+// (pivoted_elimination_<unit>.cpp).
+//
+// It is the row-major kernel of the textbook elimination (row_elimination.h) with the pivot rows
+// chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every
+// row that may still become a pivot row are copied to a small block and reduced there step by
+// step, each step searching its column for the largest element and exchanging rows; the rows
+// are exchanged in the matrix at the same time. The panel then finds each of its pivots on the
+// diagonal, not zero, and takes its steps as the textbook kernel does, with the same arithmetic
+// for every element: the block only decides which rows the steps take, from the very values the
+// steps give.
+
+#ifndef CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
+#define CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
+
+#include <cmath>
+#include <cstddef>
+
+#include "elimination_steps.h"
+#include "lanes/lanes.h"
+#include "pivot_choice.h"
+#include "row_elimination.h"
+
+namespace cellkits {
+namespace elimination {
+namespace {
+
+// Exchanges rows a and b of the row-major w over column 0 and the columns from `from` on: the
+// columns between them are written from column 0 at the end while they are left out.
+inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Index columns) {
+    double* const x = &w(a, 0);
+    double* const y = &w(b, 0);
+    if (from > 1) {
+        const double t = x[0];
+        x[0] = y[0];
+        y[0] = t;
+    } else {
+        from = 0;
+    }
+    for (Index j = from; j < columns; ++j) {
+        const double t = x[j];
+        x[j] = y[j];
+        y[j] = t;
+    }
+}
+
+// The block's columns s + 1 … s + COLUMNS, rows [s + 1, n), given step s: each element loses the
+// row's factor (its element in column s) times x[c], pivot row s's element in column c divided by
+// its pivot. Returns the pivot row of column s + 1 that follows, as Largest_Magnitude_Row
+// chooses it, from the values as they are computed. A row's COLUMNS elements are one vector of
+// rows each, the column loop unrolled for its length.
+template <int LANES, int COLUMNS>
+inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n) {
+    using Ops = Lanes<LANES>;
+    using Vector = typename Ops::Vector;
+    const Vector zero = Ops::Splat(0.0);
+    Vector lane = zero;
+#pragma GCC unroll 8
+    for (int l = 0; l < LANES; ++l) lane[l] = l;
+    Vector factor_of[std::size_t{COLUMNS}];
+#pragma GCC unroll 8
+    for (int u = 0; u < COLUMNS; ++u) factor_of[u] = Ops::Splat(x[s + 1 + u]);
+    const double* const factor = b[s];
+    double* const next = b[s + 1];
+    Vector best = zero, at = zero;
+    Index r = s + 1;
+    for (; r + LANES <= n; r += LANES) {
+        const Vector f = Ops::Load(factor + r);
+        Vector searched = zero;
+#pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) {
+            double* const column = b[s + 1 + u];
+            const Vector t = Ops::Load(column + r) - f * factor_of[u];
+            Ops::Store(column + r, t);
+            if (u == 0) searched = t;
+        }
+        const Vector magnitude = searched < zero ? -searched : searched;
+        const auto larger = magnitude > best;
+        best = larger ? magnitude : best;
+        at = larger ? lane + Ops::Splat(static_cast<double>(r)) : at;
+    }
+    double largest = 0.0;
+    Index row = n;
+#pragma GCC unroll 8
+    for (int l = 0; l < LANES; ++l) {
+        const Index lane_row = static_cast<Index>(at[l]);
+        if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
+            largest = best[l];
+            row = lane_row;
+        }
+    }
+    for (; r < n; ++r) {
+        const double f = factor[r];
+#pragma GCC unroll 8
+        for (int u = 0; u < COLUMNS; ++u) b[s + 1 + u][r] = b[s + 1 + u][r] - f * x[s + 1 + u];
+        const double magnitude = std::fabs(next[r]);
+        if (magnitude > largest) {
+            largest = magnitude;
+            row = r;
+        }
+    }
+    return row;
+}
+
+// Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
+// (i + r, i + s). With four lanes and a whole panel, four rows at a time, their two vectors of
+// four transposed in registers into the block's columns; the rest one element at a time.
+template <int LANES>
+inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
+                               double (*b)[WORK_DIM]) {
+    Index r = 0;
+#if CK_LANES_OF_FOUR
+    if constexpr (LANES == 4) {
+        using Ops = Lanes<4>;
+        if (width == ROW_PANEL) {
+            for (; r + 4 <= n; r += 4) {
+                const double* const row = &w(i + r, i);
+                const Index L = w.row_step;
+#  pragma GCC unroll 2
+                for (Index half = 0; half < ROW_PANEL; half += 4) {
+                    Ops::Vector out[4];
+                    Transpose_Four(Ops::Load(row + half), Ops::Load(row + L + half),
+                                   Ops::Load(row + 2 * L + half), Ops::Load(row + 3 * L + half),
+                                   out);
+#  pragma GCC unroll 4
+                    for (int s = 0; s < 4; ++s) Ops::Store(b[half + s] + r, out[s]);
+                }
+            }
+        }
+    }
+#endif
+    for (; r < n; ++r) {
+        const double* const row = &w(i + r, i);
+        for (Index s = 0; s < width; ++s) b[s][r] = row[s];
+    }
+}
+
+// Chooses the pivot rows of the panel of up to ROW_PANEL steps from row i, and brings them to
+// rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot (fewer
+// than the panel's width when a column has none). The rows i … N − 1 are the candidates; their
+// elements in the panel's columns are reduced in the block b (b[s][r]: row i + r, column i + s)
+// exactly as the steps reduce them, so that each step searches the values it would find. With
+// `in_full` false the columns 1 … i − 1 are left out of the exchanges (they are written from
+// column 0 at the end). N < WORK_DIM.
+template <int LANES>
+__attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, Index i,
+                                                       bool in_full) {
+    const Index width = Min_Of(ROW_PANEL, N - i);
+    const Index n = N - i;
+    alignas(64) double b[ROW_PANEL][WORK_DIM];
+    Copy_Panel_Columns<LANES>(w, i, n, width, b);
+    Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
+    for (Index s = 0;; ++s) {
+        if (p == n) return s;
+        if (p != s) {
+            for (Index c = s; c < width; ++c) {
+                const double t = b[c][s];
+                b[c][s] = b[c][p];
+                b[c][p] = t;
+            }
+            Exchange_Rows_From(w, i + s, i + p, in_full ? 0 : i, N + 1);
+        }
+        if (s + 1 == width) return width;
+        const double piv = b[s][s];
+        double x[ROW_PANEL];
+        for (Index c = s + 1; c < width; ++c) x[c] = b[c][s] / piv;
+        With_Steps(width - s - 1, [&](auto columns) {
+            p = Step_Block<LANES, decltype(columns)::value>(b, x, s, n);
+        });
+    }
+}
+
+// N equations in the row-major W (row length L, N < WORK_DIM), each pivot the largest in its
+// column. Returns how far the unit columns reach that are left unwritten, as
+// Eliminate_Rows_Leaving_Unit_Columns does.
+template <int LANES>
+Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns(double* W, Index N, Index L) {
+    if (N < 1) return 0;
+    const View w{W, L, 1};
+    if (N < ROW_SYSTEMS_BY_STEPS) {
+        Eliminate_By_Steps<LANES, Largest_Pivot>(w, N);
+        return 0;
+    }
+    bool in_full = false;
+    for (Index i = 0; i < N;) {
+        const Index steps = Bring_Panel_Pivot_Rows<LANES>(w, N, i, in_full);
+        if (steps == 0) {
+            Fill_No_Solution(w, N);
+            return in_full ? 0 : i;
+        }
+        i += Take_Row_Panel<LANES>(w, N, i, in_full, steps);
+    }
+    return in_full ? 0 : N;
+}
+
+}  // namespace
+}  // namespace elimination
+}  // namespace cellkits
+
+#endif
