@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench bench-windows fuzz powercheck dist format format-check lint clean
+.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist format format-check lint clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -13,6 +13,14 @@ check:  ## install what the tests need, check the format, lint, build every tree
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+# The Calc benchmark's rounds, and which workloads it times (all when empty), e.g.
+# make bench-calc CALC_ROUNDS=9 CALC_WORKLOADS=powers,systems.
+CALC_ROUNDS ?= 5
+CALC_WORKLOADS ?=
+
+bench-calc: ## time the Calc extension's functions beside Calc's own and the floor, in a headless Calc
+	@scripts/bench_calc.sh $(CALC_ROUNDS) $(CALC_WORKLOADS)
 
 bench-windows: ## build win32 and win64 and time the 3 x 4 solve there, under Wine
 	@scripts/bench_windows.sh

@@ -82,7 +82,6 @@ function(ck_add_library name)
     # does not also export the stdcall-decorated twin (name@16).
     list(JOIN names "\n  " body)
     set(def "${CMAKE_CURRENT_BINARY_DIR}/${name}.def")
-    # cmake-lint: disable=E1126
     file(CONFIGURE OUTPUT "${def}" CONTENT "LIBRARY ${name}\nEXPORTS\n  ${body}\n" @ONLY)
     target_sources(${name} PRIVATE "${def}")
     # The file name is what a VBA Declare … Lib names: arithkit.dll, no "lib" prefix.
@@ -97,7 +96,6 @@ function(ck_add_library name)
       string(APPEND body "    ${symbol};\n")
     endforeach()
     set(map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-    # cmake-lint: disable=E1126
     file(CONFIGURE OUTPUT "${map}" CONTENT "{\n  global:\n${body}  local:\n    *;\n};\n" @ONLY)
     target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
