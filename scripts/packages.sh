@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Debian packages each make target and build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_windows.sh, scripts/dist.sh,
-# scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its target needs and
-# nothing more (make powercheck, say, installs no office).
+# Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_calc.sh, scripts/bench_windows.sh,
+# scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its
+# target needs and nothing more (make powercheck, say, installs no office).
 
 # What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
 # and of the release packages.
