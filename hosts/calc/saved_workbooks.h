@@ -3,9 +3,6 @@
 #ifndef CELLKITS_CALC_SAVED_WORKBOOKS_H
 #define CELLKITS_CALC_SAVED_WORKBOOKS_H
 
-#include <string>
-#include <string_view>
-
 #include <com/sun/star/uno/Reference.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
@@ -14,12 +11,6 @@ namespace cellkits::calc {
 
 // Whether a filter stores a workbook as an Office Open XML package (.xlsx, .xlsm, templates).
 bool Is_Office_Open_Xml_Filter(const rtl::OUString& filter);
-
-// A part of such a package (a worksheet or the workbook, as stored: XML) with each call of a
-// worksheet function in a formula (<f>) or a defined name (<definedName>) under the name a
-// user types: "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(A1,B1)" becomes "CKPOWER(A1,B1)". Texts
-// in quotes inside a formula stay as they are.
-std::string Typed_Names_In_Part(std::string_view part);
 
 // The package Calc has just stored at url, its worksheets and workbook rewritten with the
 // names typed. The rewritten package is written beside it first and then moved over it, so
