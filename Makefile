@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist format format-check clean
+.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist format format-check lint clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 demo:   ## build the native tree and run every console program
 	@scripts/demo.sh
 
-check:  ## install what the tests need, build every tree (native, win32, win64, sanitizers, fuzzing), run every test
+check:  ## install what the tests need, check the format, lint, build every tree (native, win32, win64, sanitizers, fuzzing), run every test
 	@scripts/check.sh
 
 bench:  ## build the native Release tree and run the benchmarks
@@ -42,6 +42,9 @@ format: ## format every C++ file with .clang-format
 
 format-check: ## list the C++ files that are not formatted, and fail if any
 	@scripts/format.sh check
+
+lint:   ## lint the Python (pyflakes3), the shell scripts (shellcheck) and the CMake files (cmake-lint)
+	@scripts/lint.sh
 
 clean:
 	rm -rf build dist

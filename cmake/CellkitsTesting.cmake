@@ -66,7 +66,8 @@ function(ck_add_library_checks library)
   endif()
   add_test(NAME ${library}.exports
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DEXPORT_LIST=${list_file}
-                   -DFORMAT=${format} -DTOOL=${tool} -P ${CK_TESTS_DIR}/libraries/check_exports.cmake)
+                   -DFORMAT=${format} -DTOOL=${tool}
+                   -P ${CK_TESTS_DIR}/libraries/check_exports.cmake)
   if(WIN32)
     ck_add_import_check(${library})
   endif()
@@ -83,7 +84,8 @@ function(ck_add_import_check target)
                    -P ${CK_TESTS_DIR}/libraries/check_imports.cmake)
 endfunction()
 
-# The golden test of console program <program>: its output is exactly tests/programs/golden/<program>.out.
+# The golden test of console program <program>: its output is exactly
+# tests/programs/golden/<program>.out.
 function(ck_add_golden_test program)
   set(expected ${PROJECT_SOURCE_DIR}/tests/programs/golden/${program}.out)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
@@ -99,7 +101,8 @@ endfunction()
 # Debian's Python 3, which the checks of the VBA modules, the version resources and the release
 # package run (the last two read PE files with python3-pefile). The first python3 on a PATH may
 # be another installation, without Debian's modules.
-set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
+set(CK_PYTHON /usr/bin/python3
+    CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
 
 # The Python checks share the reading of export lists (tests/support/export_list.py).
 function(ck_python_test_properties name)
@@ -111,7 +114,8 @@ endfunction()
 # second test makes the faults the check is for and requires it to name each.
 function(ck_add_vba_check)
   add_test(NAME vba.declarations
-           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py
+                   ${PROJECT_SOURCE_DIR})
   ck_python_test_properties(vba.declarations)
   add_test(NAME vba.check_finds_faults
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules_test.py
@@ -130,7 +134,8 @@ function(ck_add_version_resource_check)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/version_resources.txt)
   file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
   add_test(NAME version_resources
-           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_version_resources.py ${PROJECT_VERSION}
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_version_resources.py
+                   ${PROJECT_VERSION}
                    ${list_file})
 endfunction()
 
@@ -192,7 +197,8 @@ function(ck_add_workbook_loading_test)
                              ${dependency_source} ${scratch}/libcellkits_absent.a
                      DEPENDS ${dependency_source}
                      COMMENT "Building a DLL whose dependency is missing")
-  add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe} ${second_copy} ${needs_absent})
+  add_custom_target(ck_workbook_folder ALL
+                    DEPENDS ${copies} ${probe} ${second_copy} ${needs_absent})
 
   ck_add_gtest(workbook_loading_test SOURCES ${CK_TESTS_DIR}/hosts/vba/workbook_loading_test.cpp
                OWN_MAIN NO_TEST)

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
