@@ -701,11 +701,23 @@ def Check_Workbook_From_Excel(fail, office, routines, path):
                 continue
             Check_Case(fail, routines, sheet, target, formula, expectation)
         saved = path.replace(".xlsx", "_saved.xlsx")
-        book.storeToURL(uno.systemPathToFileUrl(saved),
+        book.storeAsURL(uno.systemPathToFileUrl(saved),
                         (Property("FilterName", "Calc Office Open XML"),))
     finally:
         book.close(True)
+    # Saved back, the cells store the formulas as Excel wrote them, typed names and all.
+    cells, _ = Stored_Formulas(saved)
+    for cell, formula in Excel_Formulas().items():
+        if cells.get(cell) != formula:
+            fail("%s stores %r in %s, Excel wrote %r" %
+                 (os.path.basename(saved), cells.get(cell), cell, formula))
     return saved
+
+
+def Excel_Formulas():
+    """The formula text of each cell of the workbook from Excel, as Excel stores it."""
+    return {cell: html.unescape(text) for cell, text in
+            re.findall(r'<c r="([A-Z]+[0-9]+)"><f[^>]*>([^<]*)</f>', XLSX_SHEET)}
 
 
 def Check_Excel_Workbooks(fail, office, routines, work_dir):
