@@ -625,12 +625,25 @@ def Check_Saved_For_Excel(fail, office, routines, work_dir):
         book.storeAsURL(uno.systemPathToFileUrl(ods), (Property("FilterName", "calc8"),))
     finally:
         book.close(True)
+    # A workbook without cellkits cells: its package is opened, found unchanged and left as
+    # Calc wrote it, with nothing left beside it.
+    plain = os.path.join(folder, "no_cellkits.xlsx")
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        book.Sheets.getByIndex(0).getCellRangeByName("A1").setFormula("=SUM(1;2)")
+        book.storeAsURL(uno.systemPathToFileUrl(plain),
+                        (Property("FilterName", SAVED_FOR_EXCEL[0][1]),))
+    finally:
+        book.close(True)
+    if Stored_Formulas(plain)[0].get("A1") != "SUM(1,2)":
+        fail("no_cellkits.xlsx stores %r in A1" % Stored_Formulas(plain)[0].get("A1"))
     with zipfile.ZipFile(ods) as archive:
         content = archive.read("content.xml").decode("utf-8")
     if "of:=%sCKPOWER(" % PROGRAMMATIC_PREFIX not in content:
         fail("the .ods does not store CKPOWER as Calc does")
     left = sorted(set(os.listdir(folder)) - {name for name, _ in SAVED_FOR_EXCEL} -
-                  {"for_calc.ods"})
+                  {"for_calc.ods", "no_cellkits.xlsx"})
     if left:
         fail("saving left %s beside the workbooks" % left)
     for path in saved:
