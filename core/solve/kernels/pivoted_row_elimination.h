@@ -54,20 +54,16 @@ template <int LANES, int COLUMNS>
 inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    const Vector zero = Ops::Splat(0.0);
-    Vector lane = zero;
-#pragma GCC unroll 8
-    for (int l = 0; l < LANES; ++l) lane[l] = l;
     Vector factor_of[std::size_t{COLUMNS}];
 #pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u) factor_of[u] = Ops::Splat(x[s + 1 + u]);
     const double* const factor = b[s];
     double* const next = b[s + 1];
-    Vector best = zero, at = zero;
     Index r = s + 1;
+    Lane_Search<LANES> search(r);
     for (; r + LANES <= n; r += LANES) {
         const Vector f = Ops::Load(factor + r);
-        Vector searched = zero;
+        Vector searched = f;
 #pragma GCC unroll 8
         for (int u = 0; u < COLUMNS; ++u) {
             double* const column = b[s + 1 + u];
@@ -75,21 +71,11 @@ inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n
             Ops::Store(column + r, t);
             if (u == 0) searched = t;
         }
-        const Vector magnitude = searched < zero ? -searched : searched;
-        const auto larger = magnitude > best;
-        best = larger ? magnitude : best;
-        at = larger ? lane + Ops::Splat(static_cast<double>(r)) : at;
+        search.Take(searched);
     }
     double largest = 0.0;
     Index row = n;
-#pragma GCC unroll 8
-    for (int l = 0; l < LANES; ++l) {
-        const Index lane_row = static_cast<Index>(at[l]);
-        if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
-            largest = best[l];
-            row = lane_row;
-        }
-    }
+    search.Merge_Into(largest, row);
     for (; r < n; ++r) {
         const double f = factor[r];
 #pragma GCC unroll 8
