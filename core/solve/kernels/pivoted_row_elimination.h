@@ -4,9 +4,9 @@
 //
 // It is the row-major kernel of the textbook elimination (row_elimination.h) with the pivot rows
 // chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every
-// row that may still become a pivot row are copied to a small block and reduced there step by
-// step, each step searching its column for the largest element and exchanging rows; the rows
-// are exchanged in the matrix at the same time. The panel then finds each of its pivots on the
+// row that may still become a pivot row are copied to a small block and reduced there a column
+// at a time, each column given all the steps before it and then searched for the largest
+// element, the rows exchanged; the rows are exchanged in the matrix at the same time. The panel then finds each of its pivots on the
 // diagonal, not zero, and takes its steps as the textbook kernel does, with the same arithmetic
 // for every element: the block only decides which rows the steps take, from the very values the
 // steps give.
@@ -45,48 +45,59 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
     }
 }
 
-// The block's columns s + 1 … s + COLUMNS, rows [s + 1, n), given step s: each element loses the
-// row's factor (its element in column s) times x[c], pivot row s's element in column c divided by
-// its pivot. Returns the pivot row of column s + 1 that follows, as Largest_Magnitude_Row
-// chooses it, from the values as they are computed. A row's COLUMNS elements are one vector of
-// rows each, the column loop unrolled for its length.
-template <int LANES, int COLUMNS>
-inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n) {
+// The block's column STEPS, rows [STEPS, n), given all the steps before it at once: each element
+// loses the row's factor of step q (its element in column q, final since column q was reduced)
+// times pivot row q's quotient in the column (b[STEPS][q]), for q = 0 … STEPS − 1 in order,
+// which is the order the steps take them. Returns the pivot row of the column, as
+// Largest_Magnitude_Row chooses it, from the values as they are computed. The column is written
+// once and read with its STEPS factor columns, where a pass per step would write every later
+// column at every step.
+template <int LANES, int STEPS>
+inline Index Reduce_Block_Column(double (*b)[WORK_DIM], Index n) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    Vector factor_of[std::size_t{COLUMNS}];
+    double* const column = b[STEPS];
+    Vector quotient[std::size_t{STEPS}];
 #pragma GCC unroll 8
-    for (int u = 0; u < COLUMNS; ++u) factor_of[u] = Ops::Splat(x[s + 1 + u]);
-    const double* const factor = b[s];
-    double* const next = b[s + 1];
-    Index r = s + 1;
+    for (int q = 0; q < STEPS; ++q) quotient[q] = Ops::Splat(column[q]);
+    Index r = STEPS;
     Lane_Search<LANES> search(r);
     for (; r + LANES <= n; r += LANES) {
-        const Vector f = Ops::Load(factor + r);
-        Vector searched = f;
+        Vector t = Ops::Load(column + r);
 #pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) {
-            double* const column = b[s + 1 + u];
-            const Vector t = Ops::Load(column + r) - f * factor_of[u];
-            Ops::Store(column + r, t);
-            if (u == 0) searched = t;
-        }
-        search.Take(searched);
+        for (int q = 0; q < STEPS; ++q) t = t - Ops::Load(b[q] + r) * quotient[q];
+        Ops::Store(column + r, t);
+        search.Take(t);
     }
     double largest = 0.0;
     Index row = n;
     search.Merge_Into(largest, row);
     for (; r < n; ++r) {
-        const double f = factor[r];
+        double t = column[r];
 #pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) b[s + 1 + u][r] = b[s + 1 + u][r] - f * x[s + 1 + u];
-        const double magnitude = std::fabs(next[r]);
+        for (int q = 0; q < STEPS; ++q) t = t - b[q][r] * column[q];
+        column[r] = t;
+        const double magnitude = std::fabs(t);
         if (magnitude > largest) {
             largest = magnitude;
             row = r;
         }
     }
     return row;
+}
+
+// Pivot row s of the block, its pivot b[s][s] chosen: its elements in the columns right of the
+// pivot given its own s steps (each losing the row's factor of the step times that step's
+// quotient there, in order) and divided by the pivot, as the steps divide the pivot row. Each
+// becomes the quotient the column's reduction reads, in its place: nothing reads the pivot row's
+// element there again.
+inline void Divide_Block_Pivot_Row(double (*b)[WORK_DIM], Index s, Index width) {
+    const double piv = b[s][s];
+    for (Index c = s + 1; c < width; ++c) {
+        double t = b[c][s];
+        for (Index m = 0; m < s; ++m) t = t - b[m][s] * b[c][m];
+        b[c][s] = t / piv;
+    }
 }
 
 // Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
@@ -126,9 +137,11 @@ inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
 // rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot (fewer
 // than the panel's width when a column has none). The rows i … N − 1 are the candidates; their
 // elements in the panel's columns are reduced in the block b (b[s][r]: row i + r, column i + s)
-// exactly as the steps reduce them, so that each step searches the values it would find. With
-// `in_full` false the columns 1 … i − 1 are left out of the exchanges (they are written from
-// column 0 at the end). N < WORK_DIM.
+// with exactly the arithmetic of the steps, a column at a time as its search needs it, so that
+// each step searches the values it would find. As in an LU factorisation in place, the block
+// then holds below and on its diagonal the rows' factors (b[s][r], r ≥ s: row r's factor of step
+// s, its pivot for r = s) and above it the pivot rows' quotients (b[c][s], c > s). With `in_full` false the columns 1 … i − 1 are left out of the
+// exchanges (they are written from column 0 at the end). N < WORK_DIM.
 template <int LANES>
 __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, Index i,
                                                        bool in_full) {
@@ -140,7 +153,9 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
     for (Index s = 0;; ++s) {
         if (p == n) return s;
         if (p != s) {
-            for (Index c = s; c < width; ++c) {
+            // The whole block row: the factors of the steps before are read again by the
+            // columns after.
+            for (Index c = 0; c < width; ++c) {
                 const double t = b[c][s];
                 b[c][s] = b[c][p];
                 b[c][p] = t;
@@ -148,11 +163,11 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
             Exchange_Rows_From(w, i + s, i + p, in_full ? 0 : i, N + 1);
         }
         if (s + 1 == width) return width;
-        const double piv = b[s][s];
-        double x[ROW_PANEL];
-        for (Index c = s + 1; c < width; ++c) x[c] = b[c][s] / piv;
-        With_Steps(width - s - 1, [&](auto columns) {
-            p = Step_Block<LANES, decltype(columns)::value>(b, x, s, n);
+        Divide_Block_Pivot_Row(b, s, width);
+        With_Steps(s + 1, [&](auto steps) {
+            // Column s + 1 is a column of the block: s + 1 < width ≤ ROW_PANEL.
+            constexpr int STEPS = decltype(steps)::value;
+            if constexpr (STEPS < ROW_PANEL) p = Reduce_Block_Column<LANES, STEPS>(b, n);
         });
     }
 }
