@@ -133,25 +133,19 @@ inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
     }
 }
 
-// Chooses the pivot rows of the panel of up to ROW_PANEL steps from row i, and brings them to
-// rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot (fewer
-// than the panel's width when a column has none). The rows i … N − 1 are the candidates; their
-// elements in the panel's columns are reduced in the block b (b[s][r]: row i + r, column i + s)
-// with exactly the arithmetic of the steps, a column at a time as its search needs it, so that
-// each step searches the values it would find. As in an LU factorisation in place, the block
-// then holds below and on its diagonal the rows' factors (b[s][r], r ≥ s: row r's factor of step
-// s, its pivot for r = s) and above it the pivot rows' quotients (b[c][s], c > s). With `in_full` false the columns 1 … i − 1 are left out of the
-// exchanges (they are written from column 0 at the end). N < WORK_DIM.
+// The pivot rows of the block's steps (b[s][r]: the panel's column s of candidate row r, the n
+// candidates in rows 0 … n − 1): step s takes candidate pivot_of[s], exchanged with candidate s.
+// Returns how many steps have a pivot (fewer than the width when a column has none). The block
+// is reduced with exactly the arithmetic of the steps, a column at a time as its search needs
+// it, so that each step searches the values it would find. As in an LU factorisation in place,
+// it then holds below and on its diagonal the rows' factors (b[s][r], r ≥ s: row r's factor of
+// step s, its pivot for r = s) and above it the pivot rows' quotients (b[c][s], c > s).
 template <int LANES>
-__attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, Index i,
-                                                       bool in_full) {
-    const Index width = Min_Of(ROW_PANEL, N - i);
-    const Index n = N - i;
-    alignas(64) double b[ROW_PANEL][WORK_DIM];
-    Copy_Panel_Columns<LANES>(w, i, n, width, b);
+inline Index Choose_Block_Pivots(double (*b)[WORK_DIM], Index n, Index width, Index* pivot_of) {
     Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
     for (Index s = 0;; ++s) {
         if (p == n) return s;
+        pivot_of[s] = p;
         if (p != s) {
             // The whole block row: the factors of the steps before are read again by the
             // columns after.
@@ -160,7 +154,6 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
                 b[c][s] = b[c][p];
                 b[c][p] = t;
             }
-            Exchange_Rows_From(w, i + s, i + p, in_full ? 0 : i, N + 1);
         }
         if (s + 1 == width) return width;
         Divide_Block_Pivot_Row(b, s, width);
@@ -170,6 +163,27 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
             if constexpr (STEPS < ROW_PANEL) p = Reduce_Block_Column<LANES, STEPS>(b, n);
         });
     }
+}
+
+// Chooses the pivot rows of the panel of up to ROW_PANEL steps from row i, and brings them to
+// rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot. The
+// rows i … N − 1 are the candidates; their elements in the panel's columns are copied to a block
+// that chooses the pivots (Choose_Block_Pivots), and the rows of the matrix are exchanged once
+// the choice is made, in the steps' order: the exchanges are then kept off the path from one
+// step's search to the next. With `in_full` false the columns 1 … i − 1 are left out of the
+// exchanges (they are written from column 0 at the end). N < WORK_DIM.
+template <int LANES>
+__attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, Index i,
+                                                       bool in_full) {
+    const Index width = Min_Of(ROW_PANEL, N - i);
+    const Index n = N - i;
+    alignas(64) double b[ROW_PANEL][WORK_DIM];
+    Copy_Panel_Columns<LANES>(w, i, n, width, b);
+    Index pivot_of[ROW_PANEL];
+    const Index steps = Choose_Block_Pivots<LANES>(b, n, width, pivot_of);
+    for (Index s = 0; s < steps; ++s)
+        if (pivot_of[s] != s) Exchange_Rows_From(w, i + s, i + pivot_of[s], in_full ? 0 : i, N + 1);
+    return steps;
 }
 
 // N equations in the row-major W (row length L, N < WORK_DIM), each pivot the largest in its
