@@ -106,15 +106,16 @@ struct Lane_Search {
     }
 
     // The largest of the lanes into (largest, row), the first row among equals, where it beats
-    // what they hold already.
+    // what they hold already. Chosen without branches: which lane wins is data, and a
+    // mispredicted branch costs more than the few selections.
     inline void Merge_Into(double& largest, Index& row) const {
 #pragma GCC unroll 8
         for (int l = 0; l < LANES; ++l) {
             const Index lane_row = static_cast<Index>(at[l]);
-            if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
-                largest = best[l];
-                row = lane_row;
-            }
+            const bool take = (best[l] > largest) |
+                              ((best[l] == largest) & (largest > 0.0) & (lane_row < row));
+            largest = take ? best[l] : largest;
+            row = take ? lane_row : row;
         }
     }
 

@@ -45,6 +45,12 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
     }
 }
 
+// The length of a column of the block that chooses a panel's pivots: the candidate rows (fewer
+// than WORK_DIM), then the rows of zeros that complete the last vector, so that every column is
+// reduced and searched in whole vectors (a zero, or the NaN a non-finite quotient makes of it,
+// is never chosen).
+constexpr Index BLOCK_LENGTH = WORK_DIM + 4;
+
 // The block's column STEPS, rows [STEPS, n), given all the steps before it at once: each element
 // loses the row's factor of step q (its element in column q, final since column q was reduced)
 // times pivot row q's quotient in the column (b[STEPS][q]), for q = 0 … STEPS − 1 in order,
@@ -53,16 +59,16 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
 // once and read with its STEPS factor columns, where a pass per step would write every later
 // column at every step.
 template <int LANES, int STEPS>
-inline Index Reduce_Block_Column(double (*b)[WORK_DIM], Index n) {
+inline Index Reduce_Block_Column(double (*b)[BLOCK_LENGTH], Index n) {
+    static_assert(LANES <= 4, "the rows of zeros after the candidates complete a vector");
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     double* const column = b[STEPS];
     Vector quotient[std::size_t{STEPS}];
 #pragma GCC unroll 8
     for (int q = 0; q < STEPS; ++q) quotient[q] = Ops::Splat(column[q]);
-    Index r = STEPS;
-    Lane_Search<LANES> search(r);
-    for (; r + LANES <= n; r += LANES) {
+    Lane_Search<LANES> search(STEPS);
+    for (Index r = STEPS; r < n; r += LANES) {
         Vector t = Ops::Load(column + r);
 #pragma GCC unroll 8
         for (int q = 0; q < STEPS; ++q) t = t - Ops::Load(b[q] + r) * quotient[q];
@@ -72,17 +78,6 @@ inline Index Reduce_Block_Column(double (*b)[WORK_DIM], Index n) {
     double largest = 0.0;
     Index row = n;
     search.Merge_Into(largest, row);
-    for (; r < n; ++r) {
-        double t = column[r];
-#pragma GCC unroll 8
-        for (int q = 0; q < STEPS; ++q) t = t - b[q][r] * column[q];
-        column[r] = t;
-        const double magnitude = std::fabs(t);
-        if (magnitude > largest) {
-            largest = magnitude;
-            row = r;
-        }
-    }
     return row;
 }
 
@@ -91,7 +86,7 @@ inline Index Reduce_Block_Column(double (*b)[WORK_DIM], Index n) {
 // quotient there, in order) and divided by the pivot, as the steps divide the pivot row. Each
 // becomes the quotient the column's reduction reads, in its place: nothing reads the pivot row's
 // element there again.
-inline void Divide_Block_Pivot_Row(double (*b)[WORK_DIM], Index s, Index width) {
+inline void Divide_Block_Pivot_Row(double (*b)[BLOCK_LENGTH], Index s, Index width) {
     const double piv = b[s][s];
     for (Index c = s + 1; c < width; ++c) {
         double t = b[c][s];
@@ -101,11 +96,11 @@ inline void Divide_Block_Pivot_Row(double (*b)[WORK_DIM], Index s, Index width) 
 }
 
 // Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
-// (i + r, i + s). With four lanes and a whole panel, four rows at a time, their two vectors of
+// (i + r, i + s), and b[s][n … n + 3] zero. With four lanes and a whole panel, four rows at a time, their two vectors of
 // four transposed in registers into the block's columns; the rest one element at a time.
 template <int LANES>
 inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
-                               double (*b)[WORK_DIM]) {
+                               double (*b)[BLOCK_LENGTH]) {
     Index r = 0;
 #ifdef __AVX__
     if constexpr (LANES == 4) {
@@ -131,6 +126,8 @@ inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
         const double* const row = &w(i + r, i);
         for (Index s = 0; s < width; ++s) b[s][r] = row[s];
     }
+    for (Index s = 0; s < width; ++s)
+        for (Index pad = n; pad < n + 4; ++pad) b[s][pad] = 0.0;
 }
 
 // The pivot rows of the block's steps (b[s][r]: the panel's column s of candidate row r, the n
@@ -141,7 +138,7 @@ inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
 // it then holds below and on its diagonal the rows' factors (b[s][r], r ≥ s: row r's factor of
 // step s, its pivot for r = s) and above it the pivot rows' quotients (b[c][s], c > s).
 template <int LANES>
-inline Index Choose_Block_Pivots(double (*b)[WORK_DIM], Index n, Index width, Index* pivot_of) {
+inline Index Choose_Block_Pivots(double (*b)[BLOCK_LENGTH], Index n, Index width, Index* pivot_of) {
     Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
     for (Index s = 0;; ++s) {
         if (p == n) return s;
@@ -177,7 +174,7 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
                                                        bool in_full) {
     const Index width = Min_Of(ROW_PANEL, N - i);
     const Index n = N - i;
-    alignas(64) double b[ROW_PANEL][WORK_DIM];
+    alignas(64) double b[ROW_PANEL][BLOCK_LENGTH];
     Copy_Panel_Columns<LANES>(w, i, n, width, b);
     Index pivot_of[ROW_PANEL];
     const Index steps = Choose_Block_Pivots<LANES>(b, n, width, pivot_of);
