@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench bench-windows fuzz powercheck dist format format-check clean
+.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist format format-check lint clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -8,11 +8,19 @@ MAKEFLAGS += --no-print-directory
 demo:   ## build the native tree and run every console program
 	@scripts/demo.sh
 
-check:  ## install what the tests need, build every tree (native, win32, win64, sanitizers, fuzzing), run every test
+check:  ## install what the tests need, check the format, lint, build every tree (native, win32, win64, sanitizers, fuzzing), run every test
 	@scripts/check.sh
 
 bench:  ## build the native Release tree and run the benchmarks
 	@scripts/bench.sh
+
+# The Calc benchmark's rounds, and which workloads it times (all when empty), e.g.
+# make bench-calc CALC_ROUNDS=9 CALC_WORKLOADS=powers,systems.
+CALC_ROUNDS ?= 5
+CALC_WORKLOADS ?=
+
+bench-calc: ## time the Calc extension's functions beside Calc's own and the floor, in a headless Calc
+	@scripts/bench_calc.sh $(CALC_ROUNDS) $(CALC_WORKLOADS)
 
 bench-windows: ## build win32 and win64 and time the 3 x 4 solve there, under Wine
 	@scripts/bench_windows.sh
@@ -34,6 +42,9 @@ format: ## format every C++ file with .clang-format
 
 format-check: ## list the C++ files that are not formatted, and fail if any
 	@scripts/format.sh check
+
+lint:   ## lint the Python (pyflakes3), the shell scripts (shellcheck) and the CMake files (cmake-lint)
+	@scripts/lint.sh
 
 clean:
 	rm -rf build dist

@@ -1,7 +1,10 @@
 // cellkits::Power against glibc's pow in the same process, over the random sets of the MPFR
 // test: finance (1 + i)^n, x in (0, 1000) with |y| ≤ 60, squares and cubes, results over the
-// whole range of doubles. Each iteration times one batch of Power over the set and one batch of
-// glibc's pow in alternation (so that a change of clock speed cannot tilt the ratio); the
+// whole range of doubles. Each set holds 10^5 distinct pairs: a few thousand pairs timed again
+// and again are learnt by the branch predictor, which then times neither routine as a caller's
+// varied arguments meet it (glibc's pow gained more from that than Power). Each iteration times
+// one batch of Power over the set and one batch of glibc's pow in alternation (so that a change
+// of clock speed cannot tilt the ratio); the
 // counters are the median time per call of each, their ratio, the share of calls that take the
 // accurate path (over a sample of 200,000 pairs of the set) and the slowest single call seen in
 // that sample (each accurate-path call timed three times, the fastest kept).
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "power/power.h"
+#include "power/power_paths.h"
 
 namespace {
 
@@ -55,6 +59,9 @@ std::vector<Pair> Pairs(Set set, std::size_t n, std::uint64_t seed) {
     return pairs;
 }
 
+// The pairs of each set timed against glibc, every one of them once per batch.
+constexpr std::size_t DISTINCT_PAIRS = 100000;
+
 // glibc's pow, through a pointer the compiler cannot see through.
 double (*volatile glibc_pow)(double, double) = ::pow;
 
@@ -65,7 +72,8 @@ double Median(std::vector<double> v) {
 
 void BM_Power_Against_Glibc(benchmark::State& state) {
     const Set set = static_cast<Set>(state.range(0));
-    const std::vector<Pair> pairs = Pairs(set, 4096, 1000 + static_cast<std::uint64_t>(set));
+    const std::vector<Pair> pairs =
+        Pairs(set, DISTINCT_PAIRS, 1000 + static_cast<std::uint64_t>(set));
     std::vector<double> out(pairs.size());
     double (*const libc)(double, double) = glibc_pow;
     std::vector<double> power_times, glibc_times;
@@ -124,7 +132,7 @@ BENCHMARK(BM_Power_Against_Glibc)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 
-// The fast path alone on the pairs it settles, and the accurate path alone (level 1), per call.
+// The fast path alone on the pairs it settles, and the accurate path alone (phase 3), per call.
 void BM_Power_Accurate_Path(benchmark::State& state) {
     std::vector<Pair> hard;
     const std::vector<Pair> sample = Pairs(WIDE, 400000, 3000);

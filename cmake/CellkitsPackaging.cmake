@@ -7,10 +7,10 @@
 #
 # Windows trees: each installs its DLLs and programs into win32/ or win64/ (component binaries)
 # and the files a spreadsheet user reads into the top (component spreadsheet): the VBA modules in
-# vba/ (from hosts/vba/), README.txt and LICENSE. cellkits-<version>-windows.zip takes the binaries of both Windows
-# trees (CK_WIN32_TREE and CK_WIN64_TREE, one of them this tree) and this tree's spreadsheet
-# files. It has no top folder: unpacked in a workbook's folder, win32\ and win64\ land where the
-# VBA loader looks for them.
+# vba/ (from hosts/vba/), README.txt and LICENSE. cellkits-<version>-windows.zip takes the
+# binaries of both Windows trees (CK_WIN32_TREE and CK_WIN64_TREE, one of them this tree) and this
+# tree's spreadsheet files. It has no top folder: unpacked in a workbook's folder, win32\ and
+# win64\ land where the VBA loader looks for them.
 
 # A package is made from trees already built (scripts/dist.sh builds them first). CPack runs
 # each tree's preinstall target; without this, that would build the whole tree, and a package

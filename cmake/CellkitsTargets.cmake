@@ -107,8 +107,8 @@ endfunction()
 
 # ck_add_program(<name> DESCRIPTION <text> SOURCES <files…> [LINK <targets…>])
 #
-# Adds a console program; its golden output is tests/programs/golden/<name>.out. DESCRIPTION is the file
-# description of its Windows version resource.
+# Adds a console program; its golden output is tests/programs/golden/<name>.out. DESCRIPTION is
+# the file description of its Windows version resource.
 function(ck_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION" "SOURCES;LINK")
   add_executable(${name} ${arg_SOURCES})

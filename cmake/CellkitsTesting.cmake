@@ -66,7 +66,8 @@ function(ck_add_library_checks library)
   endif()
   add_test(NAME ${library}.exports
            COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${library}> -DEXPORT_LIST=${list_file}
-                   -DFORMAT=${format} -DTOOL=${tool} -P ${CK_TESTS_DIR}/libraries/check_exports.cmake)
+                   -DFORMAT=${format} -DTOOL=${tool}
+                   -P ${CK_TESTS_DIR}/libraries/check_exports.cmake)
   if(WIN32)
     ck_add_import_check(${library})
   endif()
@@ -83,7 +84,8 @@ function(ck_add_import_check target)
                    -P ${CK_TESTS_DIR}/libraries/check_imports.cmake)
 endfunction()
 
-# The golden test of console program <program>: its output is exactly tests/programs/golden/<program>.out.
+# The golden test of console program <program>: its output is exactly
+# tests/programs/golden/<program>.out.
 function(ck_add_golden_test program)
   set(expected ${PROJECT_SOURCE_DIR}/tests/programs/golden/${program}.out)
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
@@ -99,19 +101,26 @@ endfunction()
 # Debian's Python 3, which the checks of the VBA modules, the version resources and the release
 # package run (the last two read PE files with python3-pefile). The first python3 on a PATH may
 # be another installation, without Debian's modules.
-set(CK_PYTHON /usr/bin/python3 CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
+set(CK_PYTHON /usr/bin/python3
+    CACHE FILEPATH "Debian's Python 3 with python3-pefile, for the tests")
 
 # The Python checks share the reading of export lists (tests/support/export_list.py).
 function(ck_python_test_properties name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT PYTHONPATH=${CK_TESTS_DIR}/support)
 endfunction()
 
-# The VBA modules of hosts/vba/ against every library's export list and header. They are sources, the
-# same for every target, so one tree checks them.
+# The VBA modules of hosts/vba/ against every library's export list and header and the list of
+# worksheet functions. They are sources, the same for every target, so one tree checks them; a
+# second test makes the faults the check is for and requires it to name each.
 function(ck_add_vba_check)
   add_test(NAME vba.declarations
-           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py ${PROJECT_SOURCE_DIR})
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py
+                   ${PROJECT_SOURCE_DIR})
   ck_python_test_properties(vba.declarations)
+  add_test(NAME vba.check_finds_faults
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules_test.py
+                   ${PROJECT_SOURCE_DIR})
+  ck_python_test_properties(vba.check_finds_faults)
 endfunction()
 
 # Windows: the version resource of every library and program, read back from the built files.
@@ -125,14 +134,17 @@ function(ck_add_version_resource_check)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/version_resources.txt)
   file(GENERATE OUTPUT ${list_file} CONTENT "${lines}")
   add_test(NAME version_resources
-           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_version_resources.py ${PROJECT_VERSION}
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_version_resources.py
+                   ${PROJECT_VERSION}
                    ${list_file})
 endfunction()
 
 # Windows: workbook_loading_test, run in the layout a user unpacks. The program stands alone in
 # workbook_loading/ (the host's folder); the build copies the ten DLLs into
 # workbook_loading/book/win32 or win64 (the workbook's folder) and builds, with the other
-# bitness's cross compiler, a solvekit.dll for the other one.
+# bitness's cross compiler, a solvekit.dll for the other one. Beside them: a copy of solvekit.dll
+# in other_book/win32 or win64 (a second workbook's folder), and in book/ a DLL whose own
+# dependency is not there.
 function(ck_add_workbook_loading_test)
   get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
   set(folder ${PROJECT_BINARY_DIR}/workbook_loading)
@@ -167,7 +179,26 @@ function(ck_add_workbook_loading_test)
                      COMMAND ${CK_OTHER_BITNESS_CXX} -shared -static -o ${probe} ${probe_source}
                      DEPENDS ${probe_source}
                      COMMENT "Building a solvekit.dll of the other bitness")
-  add_custom_target(ck_workbook_folder ALL DEPENDS ${copies} ${probe})
+  set(second_copy ${folder}/other_book/${own}/solvekit.dll)
+  add_custom_command(OUTPUT ${second_copy}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/other_book/${own}
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:solvekit> ${second_copy}
+                     DEPENDS solvekit
+                     COMMENT "Laying solvekit.dll out beside a second workbook")
+  set(dependency_source ${CK_TESTS_DIR}/hosts/vba/missing_dependency_probe.cpp)
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/missing_dependency)
+  set(needs_absent ${folder}/book/${own}/needs_absent.dll)
+  add_custom_command(OUTPUT ${needs_absent}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${scratch} ${folder}/book/${own}
+                     COMMAND ${CMAKE_CXX_COMPILER} -shared -static -DCK_ABSENT_DEPENDENCY
+                             -o ${scratch}/cellkits_absent.dll ${dependency_source}
+                             -Wl,--out-implib,${scratch}/libcellkits_absent.a
+                     COMMAND ${CMAKE_CXX_COMPILER} -shared -static -o ${needs_absent}
+                             ${dependency_source} ${scratch}/libcellkits_absent.a
+                     DEPENDS ${dependency_source}
+                     COMMENT "Building a DLL whose dependency is missing")
+  add_custom_target(ck_workbook_folder ALL
+                    DEPENDS ${copies} ${probe} ${second_copy} ${needs_absent})
 
   ck_add_gtest(workbook_loading_test SOURCES ${CK_TESTS_DIR}/hosts/vba/workbook_loading_test.cpp
                OWN_MAIN NO_TEST)

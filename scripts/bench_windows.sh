@@ -3,7 +3,7 @@
 # solve under Wine, in each tree's own prefix. Both timings are native code in one process, so
 # their ratio holds under Wine as on Windows. A tree whose packages are missing is skipped.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 . scripts/packages.sh
 for target in win32 win64; do
     if [ -n "$(missing_packages $(packages_for "$target"))" ]; then

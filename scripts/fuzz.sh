@@ -5,7 +5,7 @@
 # an input that breaks a check is kept in build/native-fuzz/tests/fuzz/artifacts/ and named at
 # the end. Each target's log is build/native-fuzz/fuzz-<target>.log.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 . scripts/packages.sh
 seconds=${1:-600}
 tree=build/native-fuzz
@@ -19,13 +19,13 @@ while read -r program; do
     [ -n "$program" ] || continue
     name=$(basename "$program")
     names="$names $name"
-    inputs="tests/fuzz/corpus/$name"
-    [ -d "tests/fuzz/regressions/$name" ] && inputs="$inputs tests/fuzz/regressions/$name"
+    inputs=("tests/fuzz/corpus/$name")
+    [ -d "tests/fuzz/regressions/$name" ] && inputs+=("tests/fuzz/regressions/$name")
     mkdir -p "$tree/tests/fuzz/corpus/$name" "$tree/tests/fuzz/artifacts"
     echo "fuzzing $name for $seconds s"
     "$program" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
         -artifact_prefix="$tree/tests/fuzz/artifacts/$name-" \
-        "$tree/tests/fuzz/corpus/$name" $inputs >"$tree/fuzz-$name.log" 2>&1 &
+        "$tree/tests/fuzz/corpus/$name" "${inputs[@]}" >"$tree/fuzz-$name.log" 2>&1 &
 done <"$tree/bin/fuzz_targets.txt"
 wait
 

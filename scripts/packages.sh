@@ -1,21 +1,33 @@
-# Debian packages each build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh, scripts/bench.sh, scripts/dist.sh and scripts/fuzz.sh.
+# shellcheck shell=bash
+# Debian packages each make target and build tree needs, and helpers to find the missing ones.
+# Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_calc.sh, scripts/bench_windows.sh,
+# scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its
+# target needs and nothing more (make powercheck, say, installs no office).
 
-# Debian's Python 3 runs the checks of the VBA modules and of the release packages.
+# What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
+# and of the release packages.
 packages_common="cmake make g++ googletest python3"
-# The native tree also checks the power against MPFR.
-packages_native="libmpfr-dev"
+# The power's check against MPFR (power_mpfr_test, make powercheck).
+packages_mpfr="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 check_targets="native win32 win64 native-asan native-tsan native-fuzz"
+# The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
+# and for 32-bit Windows (the presets of the same names build the solve library alone).
+# shellcheck disable=SC2034 # read by the scripts that source this file
+compile_targets="native-avx512 win32-avx512"
 # The format check.
 packages_format="clang-format"
+# The linters of what is not C++: the Python, the shell scripts, the CMake files.
+packages_lint="pyflakes3 shellcheck cmake-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
-# The Calc extension and its test in a real headless Calc (native only): the office, the Python
-# that runs the extension's component and the test, and the SDK that compiles its interface.
-packages_calc="libreoffice-calc-nogui libreoffice-script-provider-python python3-uno libreoffice-dev"
+# The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
+# the extension's C++ component, the office, and Python-UNO, which only the test needs (it
+# drives the office over a pipe); the extension itself needs no Python.
+packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
@@ -24,17 +36,22 @@ packages_fuzz="clang libclang-rt-dev"
 packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
 packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 python3-pefile"
 
-# packages_for TARGET: every package the tree TARGET needs (a check target, bench or format).
+# packages_for TARGET: every package TARGET needs: a build tree (a check or compile target), or
+# bench, powercheck, format or lint.
 packages_for() {
     case "$1" in
-        native) echo "$packages_common $packages_native $packages_calc" ;;
-        format) echo "$packages_format" ;;
-        bench) echo "$packages_common $packages_native $packages_bench" ;;
+        native) echo "$packages_common $packages_mpfr $packages_calc" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
-        native-asan) echo "$packages_common $packages_native" ;;
+        native-asan) echo "$packages_common $packages_mpfr" ;;
         native-tsan) echo "$packages_common" ;;
         native-fuzz) echo "$packages_common $packages_fuzz" ;;
+        native-avx512) echo "$packages_common" ;;
+        win32-avx512) echo "$packages_common g++-mingw-w64-i686-posix" ;;
+        bench) echo "$packages_common $packages_mpfr $packages_bench" ;;
+        powercheck) echo "$packages_common $packages_mpfr" ;;
+        format) echo "$packages_format" ;;
+        lint) echo "$packages_lint" ;;
     esac
 }
 
@@ -61,21 +78,23 @@ install_command() {
 # ensure_packages PACKAGE…: installs the missing ones when running as root on Debian;
 # otherwise says what is missing and how to install it. Fails when something stays missing.
 ensure_packages() {
-    local missing
+    local missing missing_list
     missing=$(missing_packages "$@")
     [ -z "$missing" ] && return 0
+    read -ra missing_list <<<"$missing"
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
         echo "Installing: $missing"
         case " $missing " in
             *":i386 "*) dpkg --add-architecture i386 ;;
         esac
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -qq &&
-            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq $missing \
+            DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing_list[@]}" \
                 >/dev/null || return 1
         missing=$(missing_packages "$@")
         [ -z "$missing" ] && return 0
     fi
     echo "Missing packages: $missing"
-    echo "Install them as root with: $(install_command $missing)"
+    read -ra missing_list <<<"$missing"
+    echo "Install them as root with: $(install_command "${missing_list[@]}")"
     return 1
 }

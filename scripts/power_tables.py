@@ -10,7 +10,7 @@
 # first sum of the logarithm may be a Fast2Sum, and the bounds on |r|, on |r| / |log z| and on
 # |log z| outside the bucket of 1 stated there.
 import sys
-from mpmath import mp, mpf, log, exp, floor, ldexp, frexp, nint
+from mpmath import mp, mpf, log, floor, ldexp, frexp, nint
 
 mp.prec = 400
 

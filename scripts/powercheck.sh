@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-ensure_packages $(packages_for native)
+ensure_packages $(packages_for powercheck)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$(nproc 2>/dev/null || echo 4)" --target power_mpfr_test
 build/native/bin/power_mpfr_test --count "${COUNT:-100000000}" "$@"

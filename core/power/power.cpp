@@ -16,7 +16,7 @@
 //      approximation of 1/z from a 512-entry table and r = z·invc − 1 exactly a double,
 //      |r| ≤ 2^-9.43, first quickly as L0 = hi + lo (Quick_Log, relative error below 2^-69.7,
 //      one exact square and two exact sums), and where the quick result cannot be rounded, as a
-//      double-double L with relative error below 2^-75.9 (Fast_Log).
+//      double-double L with relative error below 2^-75.9 (Double_Double_Log).
 //   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
@@ -26,19 +26,29 @@
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
 //   4. Rounding test: when the two ends of R·(1 ± (2^-69.5 + |T|·2^-74.5)) round to the same
 //      double, that double is x^y correctly rounded; below 2^-1021 the same test on the grid of
-//      2^-1074 (Fast_Tiny) rounds once to a subnormal. Else:
+//      2^-1074 (Double_Double_Tiny) rounds once to a subnormal. Else:
 //   5. exact midpoints (the only results no approximation can round: x^y exactly halfway
 //      between two doubles) are found from the structure of x and y and rounded exactly;
 //   6. the accurate path recomputes log x and exp in fixed point with 224 fraction bits (relative
 //      error below 2^-141), rounds with the same kind of test, and in the unseen case that this
 //      does not decide, again with 736 bits.
+//
+// The phases, numbered one way here, in power_paths.h and in the tests: phase 1, the quick phase
+// (Quick_Log, Quick_Exponent, Quick_Exp, tested with Quick_Bound), and phase 2, the double-double
+// phase (Double_Double_Log, Double_Double_Exponent, Double_Double_Exp, tested with
+// Double_Double_Bound), are the fast path; phase 3, fixed point with 224 fraction bits, and phase
+// 4, with 736, are the accurate path (fixed_point.h). Exact midpoints (exact_midpoints.h) are
+// settled between phases 2 and 3.
 
 #include "power/power.h"
+#include "power/power_paths.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "power/double_bits.h"
+#include "power/double_double.h"
 #include "power/power_tables.h"
 
 namespace cellkits {
@@ -48,71 +58,6 @@ namespace {
 using std::int32_t;
 using std::uint32_t;
 using std::uint64_t;
-
-constexpr uint64_t SIGN_BIT = 0x8000000000000000ULL;
-constexpr uint64_t INFINITY_BITS = 0x7FF0000000000000ULL;
-constexpr uint64_t ONE_BITS = 0x3FF0000000000000ULL;
-constexpr uint64_t QUIET_BIT = 0x0008000000000000ULL;
-// The NaN of an invalid power (a negative base with a non-integer exponent).
-constexpr uint64_t INVALID_NAN_BITS = 0x7FF8000000000000ULL;
-
-double Double_Of(uint64_t bits) {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-uint64_t Bits_Of(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double Absolute(double x) { return Double_Of(Bits_Of(x) & ~SIGN_BIT); }
-
-// 2^k for −1022 ≤ k ≤ 1023.
-double Power_Of_Two(int k) { return Double_Of(static_cast<uint64_t>(k + 1023) << 52); }
-
-// An exact uint32_t as a double, by its bits (no integer conversion instruction).
-double Double_Of_U32(uint32_t v) { return Double_Of(0x4330000000000000ULL | v) - 0x1p52; }
-
-// ---- double-double arithmetic (Dekker, Knuth); exact when nothing overflows or underflows ----
-
-struct Double_Double {
-    double hi;
-    double lo;
-};
-
-// a + b = hi + lo exactly, when the exponent of a is at least that of b (or a = 0).
-Double_Double Fast_Two_Sum(double a, double b) {
-    const double s = a + b;
-    const double t = s - a;
-    return {s, b - t};
-}
-
-// a + b = hi + lo exactly, for any a and b.
-Double_Double Two_Sum(double a, double b) {
-    const double s = a + b;
-    const double a1 = s - b;
-    const double b1 = s - a1;
-    return {s, (a - a1) + (b - b1)};
-}
-
-// Veltkamp's split: a = hi + lo with hi and lo of at most 26 significant bits each.
-Double_Double Split(double a) {
-    const double c = 134217729.0 * a;  // 2^27 + 1
-    const double hi = c - (c - a);
-    return {hi, a - hi};
-}
-
-// a·b = hi + lo exactly (Dekker), for |a|, |b| < 2^995 and a product far from underflow.
-Double_Double Two_Product(double a, double b) {
-    const double p = a * b;
-    const Double_Double as = Split(a);
-    const Double_Double bs = Split(b);
-    const double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-    return {p, e};
-}
 
 // ---- the classes of y ----
 
@@ -179,16 +124,16 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // (2^-100). Relative error of R against exp(T): below 2^-71.0 + 2^-77.2 < 2^-70.9.
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
-// the bound 2^-69.5 + |T.hi|·2^-74.5 (Fast_Bound) is 1.9 times that or more, room for the
+// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.9 times that or more, room for the
 // roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
 // R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
 // the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
 // nearest R.hi + (R.lo ∓ bound·R.hi), a ≤ x^y/2^K ≤ b, and rounding is monotonic: when a = b
 // it is the correctly rounded x^y/2^K, and a·2^K is exact while the result is normal (K ≥
-// −1021; R ≥ 0.998; below, Fast_Tiny). It settles all but about 2^-13 of the calls with |T| near
-// 100; it fails on exact midpoints by construction (they go to the accurate path); an exact double
-// result passes, being half an ulp from every rounding boundary. power_mpfr_test measures the
-// largest error against MPFR as a fraction of the bound.
+// −1021; R ≥ 0.998; below, Double_Double_Tiny). It settles all but about 2^-13 of the calls with
+// |T| near 100; it fails on exact midpoints by construction (they go to the accurate path); an
+// exact double result passes, being half an ulp from every rounding boundary. power_mpfr_test
+// measures the largest error against MPFR as a fraction of the bound.
 
 // Taylor coefficients of log1p from r⁴ on and of exp from r² on.
 constexpr double LOG_C4 = -0.25;
@@ -233,7 +178,7 @@ Reduced_Base Reduce_Base(double x) {
 
 // log x as hi + lo, |lo| ≤ 2^-26.2·|log x|, with relative error below 2^-75.9 (see above).
 // (The pair is not renormalised: the product with y takes hi and lo apart.)
-inline Double_Double Fast_Log(const Reduced_Base& base) {
+inline Double_Double Double_Double_Log(const Reduced_Base& base) {
     const power_tables::Log_Entry& entry = power_tables::LOG_TABLE[base.bucket];
     const double z = base.z;
     const double zhi = Double_Of((Bits_Of(z) + (uint64_t{1} << 31)) & ~uint64_t{0xFFFFFFFF});
@@ -251,10 +196,10 @@ inline Double_Double Fast_Log(const Reduced_Base& base) {
     const double s3 = rh2 * (rh * power_tables::C3_HI);  // rh·C3_HI exact (27 bits), then 53
     const double s4 = -(rh * rl);
 
-    const Double_Double a1 = Fast_Two_Sum(t1, r);
-    const Double_Double a2 = Fast_Two_Sum(a1.hi, s2);
-    const Double_Double a3 = Fast_Two_Sum(a2.hi, s3);
-    const Double_Double a4 = Fast_Two_Sum(a3.hi, s4);
+    const Double_Double a1 = Ordered_Two_Sum(t1, r);
+    const Double_Double a2 = Ordered_Two_Sum(a1.hi, s2);
+    const Double_Double a3 = Ordered_Two_Sum(a2.hi, s3);
+    const Double_Double a4 = Ordered_Two_Sum(a3.hi, s4);
 
     const double u1 = rh3 * power_tables::C3_LO;
     const double u2 = rh2 * rl;
@@ -272,12 +217,12 @@ inline Double_Double Fast_Log(const Reduced_Base& base) {
 // T = y·log x as the unevaluated pair hi + lo, hi = fl(y·L.hi): y·L.hi exact, y·L.lo and the
 // sum of the small parts rounded (each below 2^-79.2·|T|, as |L.lo| ≤ 2^-26.2·|L|). Left
 // unnormalised, so that the exponential's reduction can start from hi alone.
-inline Double_Double Fast_Exponent(double y, const Double_Double& log_x) {
+inline Double_Double Double_Double_Exponent(double y, const Double_Double& log_x) {
     const Double_Double p = Two_Product(y, log_x.hi);
     return {p.hi, p.lo + y * log_x.lo};
 }
 
-// QUICK LOGARITHM. The first level's rounding test is wide enough to need log x only to about
+// QUICK LOGARITHM. Phase 1's rounding test is wide enough to need log x only to about
 // 2^-69, so it leaves out most of the exact splits above. With zhi = z rounded to 25 bits and
 // zlo = z − zhi (exact, |zlo| ≤ 2^-25), ra = zhi·invc − 1 is exact with at most 26 bits
 // (zhi·invc has 35; the generator checks ra's bound) and rb = zlo·invc is exact (38 bits), so
@@ -313,8 +258,8 @@ inline Double_Double Quick_Log(const Reduced_Base& base) {
 
     const double s2 = (-0.5 * ra) * ra;  // exact
     const double c2 = (-0.5 * rb) * (r + ra);
-    const Double_Double a1 = Fast_Two_Sum(t1, r);
-    const Double_Double a2 = Fast_Two_Sum(a1.hi, s2);
+    const Double_Double a1 = Ordered_Two_Sum(t1, r);
+    const Double_Double a2 = Ordered_Two_Sum(a1.hi, s2);
 
     const double r2 = r * r;
     const double r4 = r2 * r2;
@@ -369,7 +314,7 @@ inline Exp_Reduction Reduce_Exponent(const Double_Double& t) {
     return {j, scale, t.hi - kd * power_tables::LN2_N_HI, t.lo - kd * power_tables::LN2_N_LO};
 }
 
-inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
+inline Scaled_Double_Double Double_Double_Exp(const Double_Double& t) {
     const Exp_Reduction reduced = Reduce_Exponent(t);
     const int j = reduced.j;
     const int scale = reduced.scale;
@@ -389,19 +334,19 @@ inline Scaled_Double_Double Fast_Exp(const Double_Double& t) {
     const double p = entry.hi * rh;
     const double e = ((entry.hi_hi * rs.hi - p) + entry.hi_hi * rs.lo + entry.hi_lo * rs.hi) +
                      entry.hi_lo * rs.lo;  // th·rh = p + e exactly (Dekker)
-    const Double_Double R = Fast_Two_Sum(entry.hi, p);
+    const Double_Double R = Ordered_Two_Sum(entry.hi, p);
     const double lo = ((R.lo + e) + (entry.lo + entry.lo * rh)) + entry.hi * s;
     return {R.hi, lo, scale};
 }
 
 // The bound of the rounding test, relative to R.hi (see above): 2^-69.5 + |T|·2^-74.5, at least
 // 1.9 times the proven 2^-70.9 + |T|·2^-75.4.
-inline double Fast_Bound(double t_hi) {
+inline double Double_Double_Bound(double t_hi) {
     return 0x1.6a09e667f3bcdp-70 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
 }
 
 // Outcome of the fast path.
-enum class Fast_Outcome { SETTLED, ACCURATE };
+enum class Fast_Path_Outcome { SETTLED, ACCURATE };
 
 // TINY RESULTS. When K ≤ −1022, x^y = 2^K·R·(1 + η) with R < 2.01. In units of 2^-1022 the
 // value is V = R·2^(K+1022) < 2.01, taken exactly as hs + ls (scaling by a power of two
@@ -419,7 +364,8 @@ enum class Fast_Outcome { SETTLED, ACCURATE };
 //    below the 2^-69.5·V of the bound). When both ends give the same c < 2, c − 1 (exact) is V
 //    rounded to a multiple of 2^-52, and (c − 1)·2^-1022 is exact: x^y correctly rounded, +0
 //    when c = 1. A midpoint (x^y exactly halfway) never passes; an exact result does.
-inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, double* value) {
+inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, double bound,
+                                            double* value) {
     const double f = Power_Of_Two(R.scale + 1022);  // K ≥ −1076: f ≥ 2^-54
     const double hs = R.hi * f;
     const double ls = R.lo * f;
@@ -428,15 +374,15 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
     const double high = hs + (ls + err);
     if (low == high && low >= 1.0) {
         *value = low * 0x1p-1022;
-        return Fast_Outcome::SETTLED;
+        return Fast_Path_Outcome::SETTLED;
     }
-    const Double_Double one_plus = Fast_Two_Sum(1.0, hs);
+    const Double_Double one_plus = Ordered_Two_Sum(1.0, hs);
     const double slack = err + 0x1p-104;
     const double tiny_low = one_plus.hi + (one_plus.lo + (ls - slack));
     const double tiny_high = one_plus.hi + (one_plus.lo + (ls + slack));
-    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Outcome::ACCURATE;
+    if (tiny_low != tiny_high || !(tiny_low < 2.0)) return Fast_Path_Outcome::ACCURATE;
     *value = (tiny_low - 1.0) * 0x1p-1022;
-    return Fast_Outcome::SETTLED;
+    return Fast_Path_Outcome::SETTLED;
 }
 
 // QUICK EXPONENTIAL. The double-double exponential above needs its accuracy only for the few
@@ -444,8 +390,8 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // rest to it. It starts from T0 (Quick_Log, Quick_Exponent), whose error, with the rounding of
 // w, is below 2^-69.0·|T| when e = 0 and 2^-74.98·|T| otherwise. k is taken from T0.hi, which
 // is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
-// and when e = 0 the first level takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
-// and |y| > 185, go on to the second level), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
+// and when e = 0 phase 1 takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
+// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
 // and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
 //
 //   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
@@ -464,7 +410,7 @@ inline Fast_Outcome Fast_Tiny(const Scaled_Double_Double& R, double bound, doubl
 // test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
 // rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
 // its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
-// undecided; those, and every result below 2^-1021 or with K > 1023, go on to the second level:
+// undecided; those, and every result below 2^-1021 or with K > 1023, go on to phase 2:
 // the accurate logarithm, T as a double-double and the double-double exponential.
 struct Quick_Result {
     double th;
@@ -495,52 +441,56 @@ inline double Scaled_Result(double low, int scale) {
                          : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
 }
 
-// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
-// then T = 0). SETTLED with the result in *value, or ACCURATE. When approximation is given, stores
-// the quick and the double-double R with their bounds there for the tests, and rounds with the
-// second (bounds −1 when no approximation was formed).
-struct Fast_Approximation {
+// What the fast path's phases approximated, for the tests (Power_Fast_Approximation): phase 1's R
+// (quick) and phase 2's (R), each with its bound, −1 where that phase formed none.
+struct Fast_Path_Approximation {
     Scaled_Double_Double quick;
     double quick_bound;
     Scaled_Double_Double R;
     double bound;
 };
 
-// The fast path's second level: the accurate logarithm, T as a double-double, the double-double
-// exponential and its test. Kept out of line: it runs for a few calls in a hundred, and the
-// first level needs the registers.
-[[gnu::noinline]] Fast_Outcome Fast_Power_Second(const Reduced_Base& base, double y, double* value,
-                                                 Fast_Approximation* approximation) {
-    const Double_Double t = Fast_Exponent(y, Fast_Log(base));
-    const Scaled_Double_Double R = Fast_Exp(t);
-    const double bound = Fast_Bound(t.hi);
+// Phase 2, the fast path's double-double phase: the accurate logarithm, T as a double-double, the
+// double-double exponential and its test. Kept out of line: it runs for a few calls in a hundred,
+// and phase 1 needs the registers.
+[[gnu::noinline]] Fast_Path_Outcome Double_Double_Phase(const Reduced_Base& base, double y,
+                                                        double* value,
+                                                        Fast_Path_Approximation* approximation) {
+    const Double_Double t = Double_Double_Exponent(y, Double_Double_Log(base));
+    const Scaled_Double_Double R = Double_Double_Exp(t);
+    const double bound = Double_Double_Bound(t.hi);
     if (approximation) {
         approximation->R = R;
         approximation->bound = bound;
     }
-    if (R.scale < -1021) return Fast_Tiny(R, bound, value);
+    if (R.scale < -1021) return Double_Double_Tiny(R, bound, value);
     const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
     const double high = R.hi + (R.lo + err);
-    if (low != high) return Fast_Outcome::ACCURATE;
+    if (low != high) return Fast_Path_Outcome::ACCURATE;
     *value = Scaled_Result(low, R.scale);
-    return Fast_Outcome::SETTLED;
+    return Fast_Path_Outcome::SETTLED;
 }
 
+// |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
+// then T = 0), by phase 1 and, where its test cannot round, phase 2. SETTLED with the result in
+// *value, or ACCURATE. When approximation is given, stores what both phases formed there for the
+// tests, and rounds with phase 2.
+//
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
-[[gnu::always_inline]] inline Fast_Outcome Fast_Power(const Reduced_Base& base, double y,
-                                                      double* value,
-                                                      Fast_Approximation* approximation) {
+[[gnu::always_inline]] inline Fast_Path_Outcome Fast_Path(const Reduced_Base& base, double y,
+                                                          double* value,
+                                                          Fast_Path_Approximation* approximation) {
     const Double_Double t = Quick_Exponent(y, Quick_Log(base));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
     // rounding boundaries are 1 − 2^-54 and 1 + 2^-53). This also keeps Dekker's product of the
-    // second level above underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or
+    // phase 2 above underflow. Beyond 709.79 and −745.2, x^y ≥ 2^1024·1.007 (infinity) or
     // x^y < 2^-1075·0.94 (zero), with room for the distance of T0.hi from T (below 2^-14.3, and
     // 2^-9.8 when e = 0). One unsigned compare of the bits of |T0.hi| for the usual 2^-60 ≤
     // |T| ≤ 709.79, or ≤ 64 when e = 0, the bound of the quick exponential's reduction (a NaN is
-    // not possible: T is finite); in between, e = 0 and 64 < |T| ≤ 709.79, the second level.
+    // not possible: T is finite); in between, e = 0 and 64 < |T| ≤ 709.79, phase 2.
     constexpr uint64_t T_LOW_BITS = 0x3C30000000000000ULL;            // 2^-60
     constexpr uint64_t T_HIGH_BITS = 0x40862E51EB851EB8ULL;           // 709.79
     constexpr uint64_t T_HIGH_NEAR_ONE_BITS = 0x4050000000000000ULL;  // 64
@@ -548,17 +498,17 @@ struct Fast_Approximation {
     if ((Bits_Of(t.hi) & ~SIGN_BIT) - T_LOW_BITS > t_high - T_LOW_BITS) {
         if (!(Absolute(t.hi) >= 0x1p-60)) {
             *value = 1.0;
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
         if (t.hi > 709.79) {
             *value = Double_Of(INFINITY_BITS);
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
         if (t.hi < -745.2) {
             *value = 0.0;
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
-        return Fast_Power_Second(base, y, value, approximation);
+        return Double_Double_Phase(base, y, value, approximation);
     }
 
     const Quick_Result Q = Quick_Exp(t);
@@ -568,436 +518,29 @@ struct Fast_Approximation {
         approximation->quick_bound = quick_bound;
     } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
         // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
-        // to infinity; the other K go to the second level.
+        // to infinity; the other K go to phase 2.
         const double err = Q.th * quick_bound;
         const double low = Q.th + ((Q.a - err) + Q.b);
         const double high = Q.th + ((Q.a + err) + Q.b);
         if (low == high) {
             *value = low * Power_Of_Two(Q.scale);
-            return Fast_Outcome::SETTLED;
+            return Fast_Path_Outcome::SETTLED;
         }
     }
 
-    return Fast_Power_Second(base, y, value, approximation);
+    return Double_Double_Phase(base, y, value, approximation);
 }
 
-// ---- exact midpoints ----
-//
-// x^y can be exactly halfway between two doubles only for special structure (Lauter and
-// Lefèvre's analysis of pow): write |x| = m·2^ex with m odd.
-//  - m = 1: x^y = 2^(ex·y), a midpoint only when it is 2^-1075 (between 0 and the smallest
-//    subnormal): ex·y = −1075.
-//  - m ≥ 3: x^y is a dyadic rational only when y = n/2^f > 0 with n odd (or y a positive
-//    integer, f = 0) and m = s^(2^f), 2^f dividing ex; then x^y = s^n·2^(ex·n/2^f) with s^n odd.
-//    Since 3^(2^f) ≤ m < 2^53, f ≤ 5; a midpoint has s^n of exactly 54 bits (normal range) or
-//    is s^n·2^-1075 (subnormal range), so s^n < 2^54 and n ≤ 34.
-// Any other x^y is irrational or a dyadic of other shape: some precision decides its rounding.
+}  // namespace
+}  // namespace cellkits
 
-int Bit_Length(uint64_t v) {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
+// The exact midpoints and the accurate path's fixed point, in the order the power takes them
+// (the translation unit's code in the order it had as one file).
+#include "power/exact_midpoints.h"
+#include "power/fixed_point.h"
 
-// The integer square root of v when v is a perfect square, else 0.
-uint64_t Exact_Square_Root(uint64_t v) {
-    uint64_t lo = 0, hi = uint64_t{1} << 27;  // v < 2^54
-    while (lo < hi) {
-        const uint64_t mid = (lo + hi + 1) / 2;
-        if (mid * mid <= v) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return lo * lo == v ? lo : 0;
-}
-
-// A finite double from an integer significand M ≤ 2^53 and the exponent of its last bit,
-// M·2^exponent, exactly representable or overflowing to infinity; exponent = −1074 for a
-// subnormal (then M ≤ 2^52). M·2^exponent with M < 2^52 and exponent > −1074 is normalised.
-double Compose(uint64_t M, int exponent) {
-    if (M == 0) return 0.0;
-    while (M < (uint64_t{1} << 52) && exponent > -1074) {
-        M <<= 1;
-        --exponent;
-    }
-    while (M >= (uint64_t{1} << 53)) {  // only M = 2^53, after rounding up; the low bit is 0
-        M >>= 1;
-        ++exponent;
-    }
-    if (M < (uint64_t{1} << 52)) return Double_Of(M);  // subnormal, exponent = −1074
-    const int biased = exponent + 52 + 1023;
-    if (biased >= 2047) return Double_Of(INFINITY_BITS);
-    return Double_Of((static_cast<uint64_t>(biased) << 52) | (M - (uint64_t{1} << 52)));
-}
-
-// When x^y (x > 0) is exactly a midpoint, stores its correctly rounded value and returns true.
-bool Exact_Midpoint(double x, double y, double* value) {
-    // x = m·2^ex, m odd.
-    uint64_t ix = Bits_Of(x);
-    int ex;
-    uint64_t m;
-    if ((ix >> 52) == 0) {
-        m = ix;
-        ex = -1074;
-    } else {
-        m = (ix & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-        ex = static_cast<int>(ix >> 52) - 1075;
-    }
-    while ((m & 1) == 0) {
-        m >>= 1;
-        ++ex;
-    }
-    // y = ny·2^ey, ny odd, as integers.
-    const uint64_t iy = Bits_Of(y);
-    const bool y_negative = (iy >> 63) != 0;
-    uint64_t ny = (iy & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    int ey = static_cast<int>((iy >> 52) & 0x7FF) - 1075;
-    if (((iy >> 52) & 0x7FF) == 0) {
-        ny = iy & ((uint64_t{1} << 52) - 1);
-        ey = -1074;
-    }
-    while ((ny & 1) == 0) {
-        ny >>= 1;
-        ++ey;
-    }
-
-    if (m == 1) {
-        // ex·y = −1075 = −5²·43: ex = ±2^a·d, ny·d = 1075 (d odd), ey + a = 0, opposite signs.
-        if (ex == 0) return false;
-        int a = 0;
-        int d = ex < 0 ? -ex : ex;
-        while ((d & 1) == 0) {
-            d >>= 1;
-            ++a;
-        }
-        if (ey + a != 0 || ny * static_cast<uint64_t>(d) != 1075) return false;
-        if ((ex < 0) == y_negative) return false;
-        *value = 0.0;  // 2^-1075, halfway between 0 and 2^-1074: to the even one, 0
-        return true;
-    }
-
-    if (y_negative || ey < -5) return false;
-    // y = n/2^f, f = −ey when ey < 0; n ≤ 34.
-    const int f = ey < 0 ? -ey : 0;
-    if (ey > 5 || ny > 34) return false;
-    const uint64_t n = ny << (ey > 0 ? ey : 0);
-    if (n > 34) return false;
-    if (f > 0 && (ex & ((1 << f) - 1)) != 0) return false;
-    uint64_t s = m;
-    for (int k = 0; k < f; ++k) {
-        s = Exact_Square_Root(s);
-        if (s == 0) return false;
-    }
-    // P = s^n < 2^54, odd.
-    uint64_t P = 1;
-    for (uint64_t k = 0; k < n; ++k) {
-        if (P > ((uint64_t{1} << 54) - 1) / s) return false;
-        P *= s;
-    }
-    const int E = (f > 0 ? ex / (1 << f) : ex) * static_cast<int>(n);  // x^y = P·2^E
-    const int length = Bit_Length(P);
-    if (length == 54 && E + 53 >= -1022) {
-        // Normal-range midpoint: keep 53 bits, to even.
-        uint64_t M = P >> 1;
-        if (M & 1) ++M;
-        *value = Compose(M, E + 1);
-        return true;
-    }
-    if (E == -1075 && length <= 53) {
-        // Subnormal-range midpoint P·2^-1075 = (P/2)·2^-1074.
-        uint64_t M = P >> 1;
-        if (M & 1) ++M;
-        *value = Compose(M, -1074);
-        return true;
-    }
-    return false;
-}
-
-// ---- accurate path: fixed point in W limbs of 32 bits ----
-//
-// A Fixed<W> is a sign and a magnitude of W limbs, limb[W−1] the integer part and limb[0] the
-// last of 32·(W−1) fraction bits (one unit: 2^-32(W−1) = u). Every operation truncates, with an
-// error below one u: addition none, multiplication and division by a small integer below u.
-//
-// exp ρ for |ρ| < 0.36: ρ' = ρ/2^s (error u), Taylor series of exp ρ' (each term truncated
-// twice, summed until a term is zero: at most 2·n + 2 units for n terms, n ≤ 40), squared s
-// times (relative error doubles, plus 1.5 u each): relative error below 2^(s + 7)·u.
-// log x: ℓ = L − e·LN2 (the fast path's L, LN2 to 2^-1024) approximates log z within 2^-65;
-// δ = z·exp(−ℓ) − 1 (|δ| ≤ 2^-64) and log x = L + log1p(δ) + e·(ln2 − LN2), log1p by its series
-// until a term is zero: absolute error below 2^(s + 8)·u. T = y·log x then errs by at most
-// (|y| + 1)·2^(s + 8)·u, and 2^K·exp(T − K·LN2) relatively by (|y| + 2)·2^(s + 9)·u: with
-// W = 8, s = 10, |y| < 2^64, below 2^-141, and with W = 24, s = 20, below 2^-651. The rounding
-// test asks the 64 bits after the last kept bit to be farther than 2^-54 of an ulp from a half,
-// far more than that error in units of an ulp (2^-87 and 2^-597).
-
-template <int W>
-struct Fixed {
-    bool negative = false;
-    uint32_t limb[static_cast<std::size_t>(W)] = {};
-};
-
-template <int W>
-bool Is_Zero(const Fixed<W>& a) {
-    for (int i = 0; i < W; ++i) {
-        if (a.limb[i] != 0) return false;
-    }
-    return true;
-}
-
-template <int W>
-int Compare_Magnitude(const Fixed<W>& a, const Fixed<W>& b) {
-    for (int i = W - 1; i >= 0; --i) {
-        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-template <int W>
-Fixed<W> Add(const Fixed<W>& a, const Fixed<W>& b) {
-    Fixed<W> r;
-    if (a.negative == b.negative) {
-        uint64_t carry = 0;
-        for (int i = 0; i < W; ++i) {
-            carry += static_cast<uint64_t>(a.limb[i]) + b.limb[i];
-            r.limb[i] = static_cast<uint32_t>(carry);
-            carry >>= 32;
-        }
-        r.negative = a.negative;
-        return r;
-    }
-    const bool a_larger = Compare_Magnitude(a, b) >= 0;
-    const Fixed<W>& big = a_larger ? a : b;
-    const Fixed<W>& small = a_larger ? b : a;
-    uint64_t borrow = 0;
-    for (int i = 0; i < W; ++i) {
-        const uint64_t d = static_cast<uint64_t>(big.limb[i]) - small.limb[i] - borrow;
-        r.limb[i] = static_cast<uint32_t>(d);
-        borrow = (d >> 32) & 1;
-    }
-    r.negative = big.negative;
-    return r;
-}
-
-template <int W>
-Fixed<W> Negate(Fixed<W> a) {
-    a.negative = !a.negative;
-    return a;
-}
-
-// The truncated product; both magnitudes below 2^31.
-template <int W>
-Fixed<W> Multiply(const Fixed<W>& a, const Fixed<W>& b) {
-    uint32_t product[static_cast<std::size_t>(2 * W)] = {};
-    for (int i = 0; i < W; ++i) {
-        if (a.limb[i] == 0) continue;
-        uint64_t carry = 0;
-        for (int j = 0; j < W; ++j) {
-            carry += static_cast<uint64_t>(a.limb[i]) * b.limb[j] + product[i + j];
-            product[i + j] = static_cast<uint32_t>(carry);
-            carry >>= 32;
-        }
-        product[i + W] = static_cast<uint32_t>(carry);
-    }
-    Fixed<W> r;
-    for (int i = 0; i < W; ++i) r.limb[i] = product[i + W - 1];
-    r.negative = a.negative != b.negative;
-    return r;
-}
-
-template <int W>
-Fixed<W> Multiply_Small(Fixed<W> a, uint32_t n) {
-    uint64_t carry = 0;
-    for (int i = 0; i < W; ++i) {
-        carry += static_cast<uint64_t>(a.limb[i]) * n;
-        a.limb[i] = static_cast<uint32_t>(carry);
-        carry >>= 32;
-    }
-    return a;
-}
-
-template <int W>
-Fixed<W> Divide_Small(Fixed<W> a, uint32_t n) {
-    uint64_t remainder = 0;
-    for (int i = W - 1; i >= 0; --i) {
-        const uint64_t v = (remainder << 32) | a.limb[i];
-        a.limb[i] = static_cast<uint32_t>(v / n);
-        remainder = v % n;
-    }
-    return a;
-}
-
-// The bits of src (n limbs, weights as a Fixed<W>'s when n = W) times 2^shift, truncated, into
-// a Fixed<W>; bits above the integer limb must be zero.
-// floor(a / 32) for any int a.
-int Limb_Of_Bit(int a) { return a >= 0 ? a / 32 : -((31 - a) / 32); }
-
-// The bits of src (n limbs, weights as a Fixed<W>'s when n = W) times 2^shift, truncated, into
-// a Fixed<W>; bits above the integer limb must be zero.
-template <int W>
-Fixed<W> Shifted(const uint32_t* src, int n, int shift, bool negative) {
-    Fixed<W> r;
-    r.negative = negative;
-    for (int i = 0; i < W; ++i) {
-        // Bits [32·i, 32·i + 32) of r are bits [low, low + 32) of src.
-        const int low = 32 * i - shift;
-        const int L = Limb_Of_Bit(low);
-        const int offset = low - 32 * L;
-        const uint32_t lo = (L >= 0 && L < n) ? src[L] : 0;
-        const uint32_t hi = (L + 1 >= 0 && L + 1 < n) ? src[L + 1] : 0;
-        r.limb[i] = offset == 0 ? lo : (lo >> offset) | (hi << (32 - offset));
-    }
-    return r;
-}
-
-template <int W>
-Fixed<W> Shift_Right(const Fixed<W>& a, int bits) {
-    return Shifted<W>(a.limb, W, -bits, a.negative);
-}
-
-// A double, exactly where its bits lie within the format (truncated below u).
-template <int W>
-Fixed<W> From_Double(double d) {
-    const uint64_t bits = Bits_Of(d);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // of the last bit of m
-    if (biased != 0) {
-        m |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
-    const uint32_t src[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
-    // m·2^exponent in units of u: shift by exponent + 32·(W − 1).
-    return Shifted<W>(src, 2, exponent + 32 * (W - 1), (bits >> 63) != 0);
-}
-
-// a·d for a double d, truncated; the product below 2^31.
-template <int W>
-Fixed<W> Multiply_Double(const Fixed<W>& a, double d) {
-    const uint64_t bits = Bits_Of(d);
-    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        m |= uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
-    const uint32_t m_limb[2] = {static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32)};
-    uint32_t product[static_cast<std::size_t>(W + 2)] = {};
-    for (int i = 0; i < W; ++i) {
-        uint64_t carry = 0;
-        for (int j = 0; j < 2; ++j) {
-            carry += static_cast<uint64_t>(a.limb[i]) * m_limb[j] + product[i + j];
-            product[i + j] = static_cast<uint32_t>(carry);
-            carry >>= 32;
-        }
-        product[i + 2] = static_cast<uint32_t>(carry);
-    }
-    return Shifted<W>(product, W + 2, exponent, a.negative != ((bits >> 63) != 0));
-}
-
-template <int W>
-Fixed<W> Ln2() {
-    // The top W limbs of the table: limb W−1 is the integer part, 0.
-    Fixed<W> r;
-    for (int i = 0; i < W - 1; ++i) {
-        r.limb[i] = power_tables::LN2_LIMBS[power_tables::LN2_LIMB_COUNT - (W - 1) + i];
-    }
-    return r;
-}
-
-// An approximation of a as a double (its top 96 bits).
-template <int W>
-double Approximate(const Fixed<W>& a) {
-    double v = Double_Of_U32(a.limb[W - 1]) + Double_Of_U32(a.limb[W - 2]) * 0x1p-32 +
-               Double_Of_U32(a.limb[W - 3]) * 0x1p-64;
-    return a.negative ? -v : v;
-}
-
-template <int W>
-constexpr int Squarings() {
-    return W <= 8 ? 10 : 20;
-}
-
-// exp t = 2^K·F, F = exp(t − K·ln2) in [0.70, 1.42], for |t| < 750.
-template <int W>
-struct Scaled_Fixed {
-    Fixed<W> value;
-    int scale;
-};
-
-template <int W>
-Scaled_Fixed<W> Exp(const Fixed<W>& t) {
-    constexpr double SHIFT = 0x1.8p52;
-    const double shifted = Approximate(t) * 0x1.71547652b82fep0 + SHIFT;  // t/ln2
-    const int32_t K = static_cast<int32_t>(static_cast<uint32_t>(Bits_Of(shifted)));
-    Fixed<W> k_ln2 = Multiply_Small(Ln2<W>(), static_cast<uint32_t>(K < 0 ? -K : K));
-    k_ln2.negative = K < 0;
-    const Fixed<W> rho = Add(t, Negate(k_ln2));  // |ρ| ≤ ln2/2 + 2^-40
-
-    constexpr int s = Squarings<W>();
-    const Fixed<W> small = Shift_Right(rho, s);
-    Fixed<W> one;
-    one.limb[W - 1] = 1;
-    Fixed<W> sum = Add(one, small);
-    Fixed<W> term = small;
-    for (uint32_t n = 2; n < 200; ++n) {
-        term = Divide_Small(Multiply(term, small), n);
-        if (Is_Zero(term)) break;
-        sum = Add(sum, term);
-    }
-    for (int i = 0; i < s; ++i) sum = Multiply(sum, sum);
-    return {sum, K};
-}
-
-// The n-th bit group: bits [low, low + 64) of the magnitude of a as an integer (units u).
-template <int W>
-uint64_t Bits_At(const Fixed<W>& a, int low) {
-    uint64_t v = 0;
-    for (int b = 0; b < 64; b += 32) {
-        const Fixed<W> part = Shifted<W>(a.limb, W, -(low + b), false);
-        v |= static_cast<uint64_t>(part.limb[0]) << b;
-    }
-    return v;
-}
-
-// Rounds 2^K·F (F in [0.5, 2)) to a double: returns false when the bits after the last kept
-// one lie within 2^-54 of an ulp of a half, where the error could matter; stores the nearest
-// rounding anyway.
-template <int W>
-bool Round_Scaled(const Scaled_Fixed<W>& v, double* value) {
-    Fixed<W> f = v.value;
-    int exponent = v.scale;  // of the leading bit
-    if (f.limb[W - 1] == 0) {
-        f = Multiply_Small(f, 2);
-        --exponent;
-    }
-    // Fraction bits kept: 52 in the normal range, fewer below 2^-1022.
-    int kept = 52;
-    if (exponent < -1022) kept = 52 - (-1022 - exponent);
-    if (exponent > 1023) {
-        *value = Double_Of(INFINITY_BITS);
-        return true;
-    }
-    if (kept < -1) {  // below 2^-1075·2: rounds to 0 … unless halfway, impossible here
-        *value = 0.0;
-        return true;
-    }
-    constexpr int P = 32 * (W - 1);
-    const int cut = P - kept;  // bit index, in units u, of the first dropped bit + 1
-    const uint64_t M = Bits_At(f, cut);
-    const uint64_t rest = Bits_At(f, cut - 64);
-    constexpr uint64_t HALF = uint64_t{1} << 63;
-    constexpr uint64_t BAND = uint64_t{1} << 10;
-    const bool settled = rest + BAND < HALF || rest > HALF + BAND;
-    const uint64_t rounded = M + (rest > HALF ? 1 : 0);
-    *value = Compose(rounded, exponent - kept);
-    return settled;
-}
+namespace cellkits {
+namespace {
 
 template <int W>
 bool Accurate_Power(double y, const Reduced_Base& base, const Double_Double& log_x, double* value) {
@@ -1032,12 +575,12 @@ bool Accurate_Power(double y, const Reduced_Base& base, const Double_Double& log
     return Round_Scaled(Exp(t), value);
 }
 
-// The rest of Power once the fast path did not settle: midpoints, then the two levels. x > 0.
+// The rest of Power once the fast path did not settle: midpoints, then phases 3 and 4. x > 0.
 double Accurate(double x, double y) {
     double value;
     if (Exact_Midpoint(x, y, &value)) return value;
     const Reduced_Base base = Reduce_Base(x);
-    const Double_Double log_x = Fast_Log(base);
+    const Double_Double log_x = Double_Double_Log(base);
     if (Accurate_Power<8>(y, base, log_x, &value)) return value;
     // Not decided with 2^-141: 736 bits. No pair is known that needs it.
     Accurate_Power<24>(y, base, log_x, &value);
@@ -1116,7 +659,7 @@ double Power_Other(double x, double y) {
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return result;
     const double ax = Absolute(x);
-    if (Fast_Power(Reduce_Base(ax), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+    if (Fast_Path(Reduce_Base(ax), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
         return With_Sign(result, negate);
     }
     return With_Sign(Accurate(ax, y), negate);
@@ -1161,7 +704,7 @@ double Power(double x, double y) {
     }
     if (Ordinary(Bits_Of(x), iy)) {
         double result;
-        if (Fast_Power(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Outcome::SETTLED) {
+        if (Fast_Path(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
             return result;
         }
         return Accurate(x, y);
@@ -1175,7 +718,7 @@ bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, result, &negate, &kind)) return true;
-    if (Fast_Power(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Outcome::SETTLED) {
+    if (Fast_Path(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Path_Outcome::SETTLED) {
         return false;
     }
     *result = With_Sign(*result, negate);
@@ -1190,11 +733,11 @@ bool Power_Square_Or_Cube(double x, double y, double* result) {
     return Bits_Of(y) == THREE_BITS && Cube(x, result);
 }
 
-double Power_Accurate_Path(double x, double y, int level, bool* settled) {
+double Power_Accurate_Path(double x, double y, Power_Phase phase, bool* settled) {
     const Reduced_Base base = Reduce_Base(x);
-    const Double_Double log_x = Fast_Log(base);
+    const Double_Double log_x = Double_Double_Log(base);
     double value = 0.0;
-    if (level <= 1) {
+    if (phase != Power_Phase::FIXED_736) {
         *settled = Accurate_Power<8>(y, base, log_x, &value);
     } else {
         *settled = Accurate_Power<24>(y, base, log_x, &value);
@@ -1202,16 +745,17 @@ double Power_Accurate_Path(double x, double y, int level, bool* settled) {
     return value;
 }
 
-bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
-                              double* bound) {
+bool Power_Fast_Approximation(double x, double y, Power_Phase phase, double* hi, double* lo,
+                              int* scale, double* bound) {
     double result;
     bool negate;
     Integer_Kind kind;
     if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Fast_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
-    Fast_Power(Reduce_Base(Absolute(x)), y, &result, &approximation);
-    const Scaled_Double_Double& R = level == 0 ? approximation.quick : approximation.R;
-    *bound = level == 0 ? approximation.quick_bound : approximation.bound;
+    Fast_Path_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
+    Fast_Path(Reduce_Base(Absolute(x)), y, &result, &approximation);
+    const bool quick = phase == Power_Phase::QUICK;
+    const Scaled_Double_Double& R = quick ? approximation.quick : approximation.R;
+    *bound = quick ? approximation.quick_bound : approximation.bound;
     if (*bound < 0.0) return false;
     *hi = R.hi;
     *lo = R.lo;

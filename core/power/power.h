@@ -10,34 +10,9 @@ namespace cellkits {
 // values as C99 Annex F and IEEE 754 specify pow: Power(x, ±0) = 1 and Power(1, y) = 1 even for
 // a quiet NaN; a signalling NaN argument gives a quiet NaN; a negative finite x with a finite
 // non-integer y gives a NaN; Power(±0, y < 0) is ±infinity by the parity of y; Power(−1, ±inf)
-// = 1. Computed with IEEE double and 32-bit integer arithmetic only; no state, no errno.
+// = 1. Computed with IEEE double and 32- and 64-bit integer arithmetic only (no conversion
+// between a 64-bit integer and a double); no state, no errno. Its paths alone: power_paths.h.
 double Power(double x, double y);
-
-namespace power_detail {
-
-// For tests and benchmarks: the fast path alone. Returns true and stores the result when its
-// rounding test settles the call, false when Power would go on to the accurate path.
-bool Power_Fast_Path(double x, double y, double* result);
-
-// For tests and benchmarks: the path of squares and cubes alone, which Power takes before the
-// fast path. Returns true and stores the result when it settles the call.
-bool Power_Square_Or_Cube(double x, double y, double* result);
-
-// For tests: the accurate path alone, at level 1 (224-bit) or level 2 (736-bit) precision, for
-// a positive finite x other than 1 and a finite nonzero y; sets *settled to whether that level
-// decided the rounding itself (true for every pair found so far at either level).
-double Power_Accurate_Path(double x, double y, int level, bool* settled);
-
-// For tests and benchmarks: the fast path's own approximation of x^y before its final
-// rounding, from its quick exponential (level 0) or its double-double one (level 1), hi + lo
-// (an unevaluated sum, scaled by 2^scale), and its error bound: the exact x^y lies within
-// bound·|hi|·2^scale of (hi + lo)·2^scale. Returns false for the pairs the fast path does not
-// approximate (special values, overflow, underflow, |y·log x| < 2^-60), and at level 0 for
-// those that go straight to level 1 (x within [0.7054, 1.4108) and |y·log x| > 64).
-bool Power_Fast_Approximation(double x, double y, int level, double* hi, double* lo, int* scale,
-                              double* bound);
-
-}  // namespace power_detail
 
 }  // namespace cellkits
 

@@ -51,7 +51,7 @@ template <std::int32_t L, Row_Kernel ELIMINATE = elimination::Eliminate_Rows_Lea
 __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
     const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
-    elimination::Load_Rows(unit, M, R, R + 1, W, L);
+    elimination::Load_Rows_For_Unit(unit, M, R, R + 1, W, L);
     const Index done = ELIMINATE(unit, W, R, L);
     if (done > 1) {
         const Index S = Column_Stride(R);

@@ -2,9 +2,13 @@
 
 #include "solve/work_matrix.h"
 
-#include <emmintrin.h>
+#include "lanes/lanes.h"
 
 namespace cellkits {
+
+namespace {
+using Pair = lanes::Lanes<2>;
+}  // namespace
 
 // Both copies visit the block two rows by two columns at a time: two adjacent elements of a
 // column of M are one 16-byte load or store, and the two pairs are exchanged into two adjacent
@@ -17,10 +21,10 @@ void Load_Rows(const double* M, std::int32_t R, std::int32_t C, double* W, Index
     for (; i + 1 < R; i += 2) {
         Index j = 0;
         for (; j + 1 < C; j += 2) {
-            const __m128d a = _mm_loadu_pd(M + i + j * S);        // (i, j), (i + 1, j)
-            const __m128d b = _mm_loadu_pd(M + i + (j + 1) * S);  // (i, j + 1), (i + 1, j + 1)
-            _mm_storeu_pd(W + i * L + j, _mm_unpacklo_pd(a, b));
-            _mm_storeu_pd(W + (i + 1) * L + j, _mm_unpackhi_pd(a, b));
+            const Pair::Vector a = Pair::Load(M + i + j * S);        // (i, j), (i + 1, j)
+            const Pair::Vector b = Pair::Load(M + i + (j + 1) * S);  // (i, j + 1), (i + 1, j + 1)
+            Pair::Store(W + i * L + j, lanes::First_Lanes(a, b));
+            Pair::Store(W + (i + 1) * L + j, lanes::Second_Lanes(a, b));
         }
         if (j < C) {
             W[i * L + j] = M[i + j * S];
@@ -38,10 +42,10 @@ void Store_Rows(const double* W, Index L, std::int32_t R, std::int32_t C, double
     for (; i + 1 < R; i += 2) {
         Index j = 0;
         for (; j + 1 < C; j += 2) {
-            const __m128d a = _mm_loadu_pd(W + i * L + j);        // (i, j), (i, j + 1)
-            const __m128d b = _mm_loadu_pd(W + (i + 1) * L + j);  // (i + 1, j), (i + 1, j + 1)
-            _mm_storeu_pd(M + i + j * S, _mm_unpacklo_pd(a, b));
-            _mm_storeu_pd(M + i + (j + 1) * S, _mm_unpackhi_pd(a, b));
+            const Pair::Vector a = Pair::Load(W + i * L + j);        // (i, j), (i, j + 1)
+            const Pair::Vector b = Pair::Load(W + (i + 1) * L + j);  // (i + 1, j), (i + 1, j + 1)
+            Pair::Store(M + i + j * S, lanes::First_Lanes(a, b));
+            Pair::Store(M + i + (j + 1) * S, lanes::Second_Lanes(a, b));
         }
         if (j < C) {
             M[i + j * S] = W[i * L + j];

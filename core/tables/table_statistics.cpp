@@ -4,24 +4,25 @@
 // Every total and every mean is its own in-order sum: s = 0.0, then s = s + x for each element
 // in turn, each addition rounded to double, exactly as one sum taken at a time. Only sums that
 // do not depend on each other go side by side, in the two lanes of an SSE2 vector and in
-// several such vectors at once, so that the additions of one sum no longer wait on each other's
-// latency alone:
+// several such vectors at once (lanes/lanes.h), so that the additions of one sum no longer wait on
+// each other's latency alone:
 //
 // - Row totals: the rows of a column are contiguous, so two adjacent rows' totals fill one
 //   vector directly and each column adds one load to each vector.
 // - Column means: two adjacent columns share a vector; each pair of rows is brought across by
 //   one exchange of lanes (row i of both columns, then row i + 1).
 
-#include <emmintrin.h>
-
+#include "tables/table_statistics.h"
+#include "lanes/lanes.h"
 #include "series/mean_of_sum.h"
 #include "storage/spreadsheet_matrix.h"
 #include "storage/work_storage.h"
-#include "tables/table_statistics.h"
 
 namespace cellkits {
 
 namespace {
+
+using Pair = lanes::Lanes<2>;
 
 // Vectors of running sums side by side: what the 16 vector registers of x86-64 (8 on 32-bit
 // x86) hold together with the operands.
@@ -31,40 +32,38 @@ constexpr int MEAN_VECTORS = sizeof(void*) == 8 ? 6 : 3;
 // Rows i … i + 2V − 1: their totals of the `columns` columns before the total column.
 template <int V>
 void Total_Rows(double* M, Index S, Index columns, Index i) {
-    __m128d s[std::size_t{V}];
-    for (int v = 0; v < V; ++v) s[v] = _mm_setzero_pd();
+    Pair::Vector s[std::size_t{V}];
+    for (int v = 0; v < V; ++v) s[v] = Pair::Splat(0.0);
     for (Index j = 0; j < columns; ++j) {
         const double* const column = M + i + j * S;
-        for (int v = 0; v < V; ++v) s[v] = _mm_add_pd(s[v], _mm_loadu_pd(column + 2 * v));
+        for (int v = 0; v < V; ++v) s[v] = s[v] + Pair::Load(column + 2 * v);
     }
     double* const total = M + i + columns * S;
-    for (int v = 0; v < V; ++v) _mm_storeu_pd(total + 2 * v, s[v]);
+    for (int v = 0; v < V; ++v) Pair::Store(total + 2 * v, s[v]);
 }
 
 // Columns j … j + 2V − 1 of R rows: their means.
 template <int V>
 void Mean_Columns(const double* M, Index S, std::int32_t R, Index j, double* avg) {
-    __m128d s[std::size_t{V}];
-    for (int v = 0; v < V; ++v) s[v] = _mm_setzero_pd();
+    Pair::Vector s[std::size_t{V}];
+    for (int v = 0; v < V; ++v) s[v] = Pair::Splat(0.0);
     const double* const first = M + j * S;
     Index i = 0;
     for (; i + 1 < R; i += 2) {
         for (int v = 0; v < V; ++v) {
-            const __m128d a = _mm_loadu_pd(first + i + 2 * v * S);        // (i, 2v), (i + 1, 2v)
-            const __m128d b = _mm_loadu_pd(first + i + (2 * v + 1) * S);  // … of column 2v + 1
-            s[v] = _mm_add_pd(s[v], _mm_unpacklo_pd(a, b));
-            s[v] = _mm_add_pd(s[v], _mm_unpackhi_pd(a, b));
+            const Pair::Vector a = Pair::Load(first + i + 2 * v * S);        // (i, 2v), (i + 1, 2v)
+            const Pair::Vector b = Pair::Load(first + i + (2 * v + 1) * S);  // … of column 2v + 1
+            s[v] = s[v] + lanes::First_Lanes(a, b);
+            s[v] = s[v] + lanes::Second_Lanes(a, b);
         }
     }
     if (i < R) {
         for (int v = 0; v < V; ++v)
-            s[v] = _mm_add_pd(s[v], _mm_set_pd(first[i + (2 * v + 1) * S], first[i + 2 * v * S]));
+            s[v] = s[v] + Pair::Vector{first[i + 2 * v * S], first[i + (2 * v + 1) * S]};
     }
     for (int v = 0; v < V; ++v) {
-        double sums[2];
-        _mm_storeu_pd(sums, s[v]);
-        avg[j + 2 * v] = Mean_Of_Sum(sums[0], R);
-        avg[j + 2 * v + 1] = Mean_Of_Sum(sums[1], R);
+        avg[j + 2 * v] = Mean_Of_Sum(s[v][0], R);
+        avg[j + 2 * v + 1] = Mean_Of_Sum(s[v][1], R);
     }
 }
 

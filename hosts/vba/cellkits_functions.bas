@@ -1,12 +1,21 @@
 Attribute VB_Name = "cellkits_functions"
 ' cellkits worksheet functions: the cellkits routines called straight from cells.
 '
-' Each function reads each of its ranges once (Value2), builds the arrays the DLLs expect, calls
-' one routine declared in module cellkits_library and hands back one value or one array; the
-' arithmetic is the DLLs'. A result element that is a NaN or an infinity shows #NUM!. A wrong
-' shape, a cell that is not a number (text, empty, TRUE or FALSE, an error value), or a count
-' or whole number that is not whole or lies outside the 32-bit range makes the whole result
-' #VALUE!; so does a DLL that cannot be loaded (Cellkits_Register reports why).
+' Each function reads each of its arguments once, builds the arrays the DLLs expect, calls one
+' routine declared in module cellkits_library and hands back one value or one array; the
+' arithmetic is the DLLs'. A range argument is first cut to its part within the sheet's used
+' range, so that a whole column (H:H) or a range reaching far below the data costs what the
+' used cells cost; a range with no used cell is empty, which no function takes.
+'
+' The arguments are taken from left to right, and each in turn must first have the function's
+' shape (one cell; one row or column; a block; R rows and R + 1 columns), or the result is
+' #VALUE!; then the first error value among its cells, row by row, is the result (#N/A in gives
+' #N/A out, in every cell of an array result). Once all have passed: series of unequal length, a
+' cell that is not a number (text, empty, TRUE or FALSE), or one that is not whole or not in the
+' 32-bit range where a whole number is asked for, gives #VALUE!; a period count below 1, or above
+' what a sheet can show for a schedule, gives #NUM!: it lies outside the function's domain. A
+' result element that is a NaN or an infinity shows #NUM!. A DLL that cannot be loaded gives
+' #VALUE! (Cellkits_Register reports why).
 '
 ' A range argument may also be an array (an array constant, or another function's result); a
 ' one-dimensional array counts as one row.
@@ -18,6 +27,17 @@ Option Explicit
 ' The Insert Function dialog's category of these functions.
 Private Const CK_CATEGORY As String = "cellkits"
 
+' The rows of a sheet: a schedule of more periods could never be shown, so it is refused before
+' anything is allocated or computed.
+Private Const CK_SHEET_ROWS As Long = 1048576
+
+' The most periods CKPAYMENT takes: the count crosses into the DLL as a 32-bit integer.
+Private Const CK_MOST_PERIODS As Double = 2147483647#
+
+' The most cells one range argument may bring in: 16 sheet columns of values, 256 MB as the
+' Variants Value2 makes of them. A used part larger than that is refused before it is read.
+Private Const CK_MOST_CELLS As Long = 16777216
+
 ' The fluids of the enthalpy functions.
 Private Enum Fluid
     WATER_LIQUID
@@ -25,6 +45,32 @@ Private Enum Fluid
     ETHANOL_LIQUID
     ETHANOL_VAPOUR
 End Enum
+
+' The shapes a function requires of an argument.
+Private Enum Argument_Form
+    ONE_CELL
+    ONE_LINE            ' one row or one column
+    ANY_BLOCK           ' R rows and C columns, R, C >= 1
+    AUGMENTED_BLOCK     ' R rows and R + 1 columns
+End Enum
+
+' Where the values of an argument, once read, sit in the two-dimensional array that holds them.
+Private Type Argument_Block
+    row_count As Long
+    column_count As Long
+    first_row As Long
+    first_column As Long
+End Type
+
+' What Cellkits_Register did: how many functions it described and, for those it could not, why,
+' one reason per different error with the names it held back.
+Private Type Registration_Report
+    tried As Long
+    described As Long
+    reason_count As Long
+    reasons() As String
+    held_back() As String
+End Type
 
 ' ---- Linear systems -----------------------------------------------------------------------
 
@@ -45,13 +91,17 @@ End Function
 Public Function CKROW_TOTALS(ByVal table As Variant) As Variant
     Dim M() As Double
     Dim R As Long, C As Long
-    On Error GoTo wrong_input
-    If Not Matrix_In(table, 1, M, R, C) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Matrix_In(table, ANY_BLOCK, 1, M, R, C, failure) Then
+        CKROW_TOTALS = failure
+        Exit Function
+    End If
     Cellkits_Load
     Compute_ADD_Column_Matrix M(1, 1), R, C + 1
     CKROW_TOTALS = Matrix_Result(M, C + 1, C + 1)
     Exit Function
-wrong_input:
+cannot_compute:
     CKROW_TOTALS = CVErr(xlErrValue)
 End Function
 
@@ -59,14 +109,18 @@ End Function
 Public Function CKCOLUMN_MEANS(ByVal table As Variant) As Variant
     Dim M() As Double, avg() As Double
     Dim R As Long, C As Long
-    On Error GoTo wrong_input
-    If Not Matrix_In(table, 0, M, R, C) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Matrix_In(table, ANY_BLOCK, 0, M, R, C, failure) Then
+        CKCOLUMN_MEANS = failure
+        Exit Function
+    End If
     ReDim avg(0 To C - 1)
     Cellkits_Load
     Compute_AVG_Column_Matrix M(1, 1), R, C, avg(0)
     CKCOLUMN_MEANS = Series_Result(avg, True)
     Exit Function
-wrong_input:
+cannot_compute:
     CKCOLUMN_MEANS = CVErr(xlErrValue)
 End Function
 
@@ -77,30 +131,39 @@ Public Function CKADD(ByVal a As Variant, ByVal b As Variant) As Variant
     Dim x() As Double, y() As Double, sums() As Double
     Dim n As Long
     Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Two_Series_In(a, b, x, y, n, by_row) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Two_Series_In(a, b, x, y, n, by_row, failure) Then
+        CKADD = failure
+        Exit Function
+    End If
     ReDim sums(0 To n - 1)
     Cellkits_Load
     Calculate_Vector_Sum x(0), y(0), sums(0), n
     CKADD = Series_Result(sums, by_row)
     Exit Function
-wrong_input:
+cannot_compute:
     CKADD = CVErr(xlErrValue)
 End Function
 
 ' The mean of a series, added in order.
 Public Function CKMEAN(ByVal x As Variant) As Variant
-    Dim elements() As Variant
+    Dim block As Argument_Block
     Dim values() As Double
-    Dim n As Long
-    Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Series_Elements(x, elements, n, by_row) Then GoTo wrong_input
-    If Not Numbers_In(elements, values) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Read_Argument(x, block, ONE_LINE, failure) Then
+        CKMEAN = failure
+        Exit Function
+    End If
+    If Not Numbers_In(x, block, values) Then
+        CKMEAN = CVErr(xlErrValue)
+        Exit Function
+    End If
     Cellkits_Load
-    CKMEAN = Result_Cell(Calculate_Vector_Average(values(0), n))
+    CKMEAN = Result_Cell(Calculate_Vector_Average(values(0), UBound(values) + 1))
     Exit Function
-wrong_input:
+cannot_compute:
     CKMEAN = CVErr(xlErrValue)
 End Function
 
@@ -109,11 +172,15 @@ Public Function CKSTAGED_SUM(ByVal a As Variant, ByVal b As Variant) As Variant
     Dim sums() As Double
     Dim mean As Double
     Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Staged_Sums(a, b, sums, mean, by_row) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Staged_Sums(a, b, sums, mean, by_row, failure) Then
+        CKSTAGED_SUM = failure
+        Exit Function
+    End If
     CKSTAGED_SUM = Series_Result(sums, by_row)
     Exit Function
-wrong_input:
+cannot_compute:
     CKSTAGED_SUM = CVErr(xlErrValue)
 End Function
 
@@ -122,11 +189,15 @@ Public Function CKSTAGED_MEAN(ByVal a As Variant, ByVal b As Variant) As Variant
     Dim sums() As Double
     Dim mean As Double
     Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Staged_Sums(a, b, sums, mean, by_row) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Staged_Sums(a, b, sums, mean, by_row, failure) Then
+        CKSTAGED_MEAN = failure
+        Exit Function
+    End If
     CKSTAGED_MEAN = Result_Cell(mean)
     Exit Function
-wrong_input:
+cannot_compute:
     CKSTAGED_MEAN = CVErr(xlErrValue)
 End Function
 
@@ -135,11 +206,15 @@ Public Function CKMIXED_SUM(ByVal k As Variant, ByVal x As Variant) As Variant
     Dim sums() As Double
     Dim mean As Double
     Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Mixed_Sums(k, x, sums, mean, by_row) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Mixed_Sums(k, x, sums, mean, by_row, failure) Then
+        CKMIXED_SUM = failure
+        Exit Function
+    End If
     CKMIXED_SUM = Series_Result(sums, by_row)
     Exit Function
-wrong_input:
+cannot_compute:
     CKMIXED_SUM = CVErr(xlErrValue)
 End Function
 
@@ -148,11 +223,15 @@ Public Function CKMIXED_MEAN(ByVal k As Variant, ByVal x As Variant) As Variant
     Dim sums() As Double
     Dim mean As Double
     Dim by_row As Boolean
-    On Error GoTo wrong_input
-    If Not Mixed_Sums(k, x, sums, mean, by_row) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Mixed_Sums(k, x, sums, mean, by_row, failure) Then
+        CKMIXED_MEAN = failure
+        Exit Function
+    End If
     CKMIXED_MEAN = Result_Cell(mean)
     Exit Function
-wrong_input:
+cannot_compute:
     CKMIXED_MEAN = CVErr(xlErrValue)
 End Function
 
@@ -163,14 +242,21 @@ Public Function CKPAYMENT(ByVal target As Variant, ByVal rate As Variant, _
                           ByVal periods As Variant) As Variant
     Dim FV As Double, i As Double
     Dim n As Long
-    On Error GoTo wrong_input
-    If Not Number_Argument(target, FV) Then GoTo wrong_input
-    If Not Number_Argument(rate, i) Then GoTo wrong_input
-    If Not Whole_Number_Argument(periods, n) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not One_Cell_Read(target, failure) Then GoTo refused
+    If Not One_Cell_Read(rate, failure) Then GoTo refused
+    If Not One_Cell_Read(periods, failure) Then GoTo refused
+    If Not Number_Value(target, FV, failure) Then GoTo refused
+    If Not Number_Value(rate, i, failure) Then GoTo refused
+    If Not Count_Value(periods, CK_MOST_PERIODS, n, failure) Then GoTo refused
     Cellkits_Load
     CKPAYMENT = Result_Cell(Annuity_Amount(FV, i, n))
     Exit Function
-wrong_input:
+refused:
+    CKPAYMENT = failure
+    Exit Function
+cannot_compute:
     CKPAYMENT = CVErr(xlErrValue)
 End Function
 
@@ -182,11 +268,14 @@ Public Function CKSCHEDULE(ByVal rate As Variant, ByVal periods As Variant, _
     Dim n As Long, m As Long
     Dim interest() As Double, total() As Double
     Dim result() As Variant
-    On Error GoTo wrong_input
-    If Not Number_Argument(rate, i) Then GoTo wrong_input
-    If Not Whole_Number_Argument(periods, n) Then GoTo wrong_input
-    If n < 1 Then GoTo wrong_input
-    If Not Number_Argument(payment, P) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not One_Cell_Read(rate, failure) Then GoTo refused
+    If Not One_Cell_Read(periods, failure) Then GoTo refused
+    If Not One_Cell_Read(payment, failure) Then GoTo refused
+    If Not Number_Value(rate, i, failure) Then GoTo refused
+    If Not Count_Value(periods, CK_SHEET_ROWS, n, failure) Then GoTo refused
+    If Not Number_Value(payment, P, failure) Then GoTo refused
     ReDim interest(0 To n)
     ReDim total(0 To n)
     Cellkits_Load
@@ -199,7 +288,10 @@ Public Function CKSCHEDULE(ByVal rate As Variant, ByVal periods As Variant, _
     Next m
     CKSCHEDULE = result
     Exit Function
-wrong_input:
+refused:
+    CKSCHEDULE = failure
+    Exit Function
+cannot_compute:
     CKSCHEDULE = CVErr(xlErrValue)
 End Function
 
@@ -230,13 +322,19 @@ End Function
 ' x raised to the power y.
 Public Function CKPOWER(ByVal x As Variant, ByVal y As Variant) As Variant
     Dim x_value As Double, y_value As Double
-    On Error GoTo wrong_input
-    If Not Number_Argument(x, x_value) Then GoTo wrong_input
-    If Not Number_Argument(y, y_value) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not One_Cell_Read(x, failure) Then GoTo refused
+    If Not One_Cell_Read(y, failure) Then GoTo refused
+    If Not Number_Value(x, x_value, failure) Then GoTo refused
+    If Not Number_Value(y, y_value, failure) Then GoTo refused
     Cellkits_Load
     CKPOWER = Result_Cell(calculate_exponential(x_value, y_value))
     Exit Function
-wrong_input:
+refused:
+    CKPOWER = failure
+    Exit Function
+cannot_compute:
     CKPOWER = CVErr(xlErrValue)
 End Function
 
@@ -244,78 +342,147 @@ End Function
 
 ' Describes every worksheet function, and its arguments, in the Insert Function dialog under
 ' category "cellkits", then loads the DLLs so that one that is missing or of the wrong bitness is
-' reported now, in a message, rather than as #VALUE! in the cells. Run it once from the macro
-' list, or on every opening from the workbook's ThisWorkbook module:
+' reported now rather than as #VALUE! in the cells. Run it once from the macro list, or on every
+' opening from the workbook's ThisWorkbook module:
 '     Private Sub Workbook_Open()
 '         Cellkits_Register
 '     End Sub
-' Office 2007 and earlier have no argument descriptions; they get the function descriptions.
+' It always runs to the end: a description Excel refuses (error 1004 for a hidden workbook or an
+' add-in, 423 or 438 on a host without MacroOptions) is noted and the next one tried, and the
+' DLLs are loaded whatever happened before. When anything failed, one message at the end says
+' how many functions were described, which were not and why, and whether the DLLs load. The
+' descriptions are this module's own, set again at every opening, so a workbook that was saved
+' before is left marked saved. Office 2007 and earlier have no argument descriptions; they get
+' the function descriptions.
 Public Sub Cellkits_Register()
+    Dim report As Registration_Report
+    Dim was_saved As Boolean
     Dim times As String, degrees As String
+    was_saved = ThisWorkbook.Saved
     times = " " & ChrW(215) & " "
     degrees = " " & ChrW(176) & "C"
     Describe "CKSOLVE", "Solves the linear system in an R" & times & "(R + 1) range " & _
         "(coefficients, then the right-hand side) by Gauss-Jordan elimination; returns the " & _
         "solution column.", _
-        Array("The augmented matrix: R rows, R + 1 columns.")
+        Array("The augmented matrix: R rows, R + 1 columns."), report
     Describe "CKSOLVE_MATRIX", "Gauss-Jordan reduces an R" & times & "(R + 1) augmented " & _
         "matrix; returns the reduced matrix: the identity and the solution column.", _
-        Array("The augmented matrix: R rows, R + 1 columns.")
+        Array("The augmented matrix: R rows, R + 1 columns."), report
     Describe "CKROW_TOTALS", "The total of each row of a table, added left to right.", _
-        Array("A range of numbers.")
+        Array("A range of numbers."), report
     Describe "CKCOLUMN_MEANS", "The mean of each column of a table.", _
-        Array("A range of numbers.")
+        Array("A range of numbers."), report
     Describe "CKADD", "The element-wise sum of two series of equal length.", _
-        Array("A row or column of numbers.", "A row or column of numbers, as many as a.")
+        Array("A row or column of numbers.", "A row or column of numbers, as many as a."), _
+        report
     Describe "CKMEAN", "The mean of a series, added in order.", _
-        Array("A row or column of numbers.")
+        Array("A row or column of numbers."), report
     Describe "CKSTAGED_SUM", "The element-wise sum of two series, computed on private copies.", _
-        Array("A row or column of numbers.", "A row or column of numbers, as many as a.")
+        Array("A row or column of numbers.", "A row or column of numbers, as many as a."), _
+        report
     Describe "CKSTAGED_MEAN", "The mean of the element-wise sum of two series.", _
-        Array("A row or column of numbers.", "A row or column of numbers, as many as a.")
+        Array("A row or column of numbers.", "A row or column of numbers, as many as a."), _
+        report
     Describe "CKMIXED_SUM", "A series of whole numbers plus a series of numbers, element by " & _
         "element.", _
         Array("A row or column of whole numbers (32-bit).", _
-              "A row or column of numbers, as many as k.")
+              "A row or column of numbers, as many as k."), report
     Describe "CKMIXED_MEAN", "The mean of a series of whole numbers plus a series of numbers.", _
         Array("A row or column of whole numbers (32-bit).", _
-              "A row or column of numbers, as many as k.")
+              "A row or column of numbers, as many as k."), report
     Describe "CKPAYMENT", "The payment per period that accumulates a target value (sinking " & _
         "fund).", _
         Array("The value to reach.", "The interest rate per period, e.g. 0.01 for 1 %.", _
-              "The number of periods, a whole number.")
+              "The number of periods, a whole number."), report
     Describe "CKSCHEDULE", "The accumulation schedule: period, interest earned and balance " & _
         "for each period.", _
         Array("The interest rate per period.", _
               "The number of periods, a whole number of at least 1.", _
-              "The payment made at the end of each period.")
+              "The payment made at the end of each period."), report
     Describe "CKENTHALPY_WATER_LIQUID", "Molar enthalpy change of liquid water from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & ".")
+        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_WATER_VAPOUR", "Molar enthalpy change of water vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & ".")
+        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_LIQUID", "Molar enthalpy change of liquid ethanol from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & ".")
+        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_VAPOUR", "Molar enthalpy change of ethanol vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & ".")
+        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
     Describe "CKPOWER", "x raised to the power y, correctly rounded.", _
-        Array("The base.", "The exponent.")
-
-    On Error GoTo not_loaded
-    Cellkits_Load
-    Exit Sub
-not_loaded:
-    MsgBox Err.Description, vbExclamation, "cellkits"
+        Array("The base.", "The exponent."), report
+    Report_Registration report, Load_Problem()
+    If was_saved Then Mark_Saved
 End Sub
 
-' One function's entry in the Insert Function dialog.
+' One function's entry in the Insert Function dialog, noted in report as described or, with
+' Excel's reason, as not.
 Private Sub Describe(ByVal function_name As String, ByVal summary As String, _
-                     ByVal argument_texts As Variant)
+                     ByVal argument_texts As Variant, ByRef report As Registration_Report)
+    report.tried = report.tried + 1
+    On Error GoTo not_described
 #If VBA7 Then
     Application.MacroOptions Macro:=function_name, Description:=summary, _
         Category:=CK_CATEGORY, ArgumentDescriptions:=argument_texts
 #Else
     Application.MacroOptions Macro:=function_name, Description:=summary, Category:=CK_CATEGORY
 #End If
+    report.described = report.described + 1
+    Exit Sub
+not_described:
+    Hold_Back report, function_name, "error " & Err.Number & ", " & Err.Description
+End Sub
+
+' Notes function_name as not described for reason, beside the others held back for the same one.
+Private Sub Hold_Back(ByRef report As Registration_Report, ByVal function_name As String, _
+                      ByVal reason As String)
+    Dim k As Long
+    For k = 1 To report.reason_count
+        If report.reasons(k) = reason Then
+            report.held_back(k) = report.held_back(k) & ", " & function_name
+            Exit Sub
+        End If
+    Next k
+    report.reason_count = report.reason_count + 1
+    ReDim Preserve report.reasons(1 To report.reason_count)
+    ReDim Preserve report.held_back(1 To report.reason_count)
+    report.reasons(report.reason_count) = reason
+    report.held_back(report.reason_count) = function_name
+End Sub
+
+' Why the DLLs cannot be loaded, or "" when they can.
+Private Function Load_Problem() As String
+    On Error GoTo not_loaded
+    Cellkits_Load
+    Exit Function
+not_loaded:
+    Load_Problem = Err.Description
+End Function
+
+' The one message of Cellkits_Register, shown only when something failed.
+Private Sub Report_Registration(ByRef report As Registration_Report, _
+                                ByVal load_problem As String)
+    Dim message As String
+    Dim k As Long
+    If report.reason_count = 0 And Len(load_problem) = 0 Then Exit Sub
+    message = "cellkits: " & report.described & " of " & report.tried & " worksheet functions " & _
+        "described in the Insert Function dialog, category " & CK_CATEGORY & "."
+    For k = 1 To report.reason_count
+        message = message & vbLf & vbLf & "Not described (" & report.reasons(k) & "): " & _
+            report.held_back(k) & "."
+    Next k
+    If Len(load_problem) = 0 Then
+        message = message & vbLf & vbLf & "The DLLs load from " & Cellkits_Folder() & "."
+    Else
+        message = message & vbLf & vbLf & load_problem & vbLf & vbLf & _
+            "Until then the cellkits functions show #VALUE!."
+    End If
+    MsgBox message, vbExclamation, "cellkits"
+End Sub
+
+' Marks the workbook saved again, as it was before its descriptions were set anew.
+Private Sub Mark_Saved()
+    On Error GoTo not_marked
+    ThisWorkbook.Saved = True
+not_marked:
 End Sub
 
 ' ---- Moving values in and out -------------------------------------------------------------
@@ -324,12 +491,15 @@ End Sub
 ' takes the largest element of each column as its pivot (with 1E-20 1 1 / 1 1 2 the textbook
 ' order of GJ_Elimination_Main gives 0, 1; this gives 1, 1); the solution column, or with
 ' whole_matrix the whole block.
-Private Function Solve_System(ByVal system As Variant, ByVal whole_matrix As Boolean) As Variant
+Private Function Solve_System(ByRef system As Variant, ByVal whole_matrix As Boolean) As Variant
     Dim M() As Double
     Dim R As Long, C As Long
-    On Error GoTo wrong_input
-    If Not Matrix_In(system, 0, M, R, C) Then GoTo wrong_input
-    If C <> R + 1 Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not Matrix_In(system, AUGMENTED_BLOCK, 0, M, R, C, failure) Then
+        Solve_System = failure
+        Exit Function
+    End If
     Cellkits_Load
     GJ_Elimination_Pivoted M(1, 1), R, C
     If whole_matrix Then
@@ -338,15 +508,17 @@ Private Function Solve_System(ByVal system As Variant, ByVal whole_matrix As Boo
         Solve_System = Matrix_Result(M, C, C)
     End If
     Exit Function
-wrong_input:
+cannot_compute:
     Solve_System = CVErr(xlErrValue)
 End Function
 
 ' The four enthalpy functions.
-Private Function Enthalpy_Change(ByVal T As Variant, ByVal which As Fluid) As Variant
+Private Function Enthalpy_Change(ByRef T As Variant, ByVal which As Fluid) As Variant
     Dim temperature As Double
-    On Error GoTo wrong_input
-    If Not Number_Argument(T, temperature) Then GoTo wrong_input
+    Dim failure As Variant
+    On Error GoTo cannot_compute
+    If Not One_Cell_Read(T, failure) Then GoTo refused
+    If Not Number_Value(T, temperature, failure) Then GoTo refused
     Cellkits_Load
     Select Case which
     Case WATER_LIQUID
@@ -359,58 +531,142 @@ Private Function Enthalpy_Change(ByVal T As Variant, ByVal which As Fluid) As Va
         Enthalpy_Change = Result_Cell(H_V_Ethanol(temperature))
     End Select
     Exit Function
-wrong_input:
+refused:
+    Enthalpy_Change = failure
+    Exit Function
+cannot_compute:
     Enthalpy_Change = CVErr(xlErrValue)
 End Function
 
-' The cells of a range or array argument as a (1 To rows, 1 To columns) array, read with one
-' Value2 access; Empty when the argument is no block of cells (a range of several areas, an
-' object that is no range, an array of more than two dimensions).
-Private Function Cells_Of(ByVal argument As Variant) As Variant
+' Reads one argument that must have the given form. True, with argument replaced by its values
+' in a two-dimensional array whose bounds block gives; otherwise False with failure the error to
+' show: #VALUE! for an argument that has not that form, or else the first error value among its
+' cells, row by row and each row left to right.
+Private Function Read_Argument(ByRef argument As Variant, ByRef block As Argument_Block, _
+                               ByVal form As Argument_Form, ByRef failure As Variant) As Boolean
+    failure = CVErr(xlErrValue)
     If IsObject(argument) Then
-        If Not TypeOf argument Is Range Then Exit Function
-        If argument.Areas.Count <> 1 Then Exit Function
-        Cells_Of = As_Block(argument.Value2)
+        If Not Read_Range(argument, block, form) Then Exit Function
     Else
-        Cells_Of = As_Block(argument)
+        If Not Read_Values(argument, block, form) Then Exit Function
     End If
+    Read_Argument = Not Error_Found(argument, block, failure)
 End Function
 
-' values as a (1 To rows, 1 To columns) array: a single value becomes 1 x 1, a one-dimensional
-' array one row, and a two-dimensional one keeps its shape whatever its lower bounds.
-Private Function As_Block(ByVal values As Variant) As Variant
-    Dim block() As Variant
-    Dim i As Long, j As Long
-    If Not IsArray(values) Then
-        ReDim block(1 To 1, 1 To 1)
-        block(1, 1) = values
-        As_Block = block
-        Exit Function
+' A range argument: its part within the sheet's used range, its size (CountLarge, which does not
+' overflow past 2^31 cells as Count does) and form checked before its values are read, with one
+' Value2 access. A range of several areas, or with no cell in the used range, has no form.
+Private Function Read_Range(ByRef argument As Variant, ByRef block As Argument_Block, _
+                            ByVal form As Argument_Form) As Boolean
+    Dim used As Range
+    If Not TypeOf argument Is Range Then Exit Function
+    If argument.Areas.Count <> 1 Then Exit Function
+    Set used = Intersect(argument, argument.Worksheet.UsedRange)
+    If used Is Nothing Then Exit Function
+    If used.CountLarge > CK_MOST_CELLS Then Exit Function
+    block.row_count = used.Rows.Count
+    block.column_count = used.Columns.Count
+    block.first_row = 1
+    block.first_column = 1
+    If Not Has_Form(block, form) Then Exit Function
+    If block.row_count = 1 And block.column_count = 1 Then
+        argument = One_Value_Block(used.Value2)
+    Else
+        argument = used.Value2
     End If
-    Select Case Dimensions_Of(values)
+    Read_Range = True
+End Function
+
+' An argument that is no range: one value, or an array of one or two dimensions. A value and a
+' one-dimensional array are moved into a two-dimensional one (one cell, one row); a
+' two-dimensional array stays where it is, whatever its lower bounds.
+Private Function Read_Values(ByRef argument As Variant, ByRef block As Argument_Block, _
+                             ByVal form As Argument_Form) As Boolean
+    Select Case Dimensions_Of(argument)
+    Case 0
+        block.row_count = 1
+        block.column_count = 1
     Case 1
-        ReDim block(1 To 1, 1 To UBound(values) - LBound(values) + 1)
-        For j = LBound(values) To UBound(values)
-            block(1, j - LBound(values) + 1) = values(j)
-        Next j
+        block.row_count = 1
+        block.column_count = UBound(argument) - LBound(argument) + 1
     Case 2
-        ReDim block(1 To UBound(values, 1) - LBound(values, 1) + 1, _
-                    1 To UBound(values, 2) - LBound(values, 2) + 1)
-        For i = LBound(values, 1) To UBound(values, 1)
-            For j = LBound(values, 2) To UBound(values, 2)
-                block(i - LBound(values, 1) + 1, j - LBound(values, 2) + 1) = values(i, j)
-            Next j
-        Next i
+        block.row_count = UBound(argument, 1) - LBound(argument, 1) + 1
+        block.column_count = UBound(argument, 2) - LBound(argument, 2) + 1
     Case Else
         Exit Function
     End Select
-    As_Block = block
+    If Not Has_Form(block, form) Then Exit Function
+    Select Case Dimensions_Of(argument)
+    Case 0
+        argument = One_Value_Block(argument)
+        block.first_row = 1
+        block.first_column = 1
+    Case 1
+        argument = Row_Block(argument)
+        block.first_row = 1
+        block.first_column = 1
+    Case 2
+        block.first_row = LBound(argument, 1)
+        block.first_column = LBound(argument, 2)
+    End Select
+    Read_Values = True
 End Function
 
-' The number of dimensions of an array: UBound fails on the first one it does not have.
+' True when a block of that size has the form.
+Private Function Has_Form(ByRef block As Argument_Block, ByVal form As Argument_Form) As Boolean
+    If block.row_count < 1 Or block.column_count < 1 Then Exit Function
+    Select Case form
+    Case ONE_CELL
+        Has_Form = block.row_count = 1 And block.column_count = 1
+    Case ONE_LINE
+        Has_Form = block.row_count = 1 Or block.column_count = 1
+    Case ANY_BLOCK
+        Has_Form = True
+    Case AUGMENTED_BLOCK
+        Has_Form = block.column_count = block.row_count + 1
+    End Select
+End Function
+
+' True, with found set to it, when a cell of the block holds an error value: the first, row by
+' row and each row left to right.
+Private Function Error_Found(ByRef values As Variant, ByRef block As Argument_Block, _
+                             ByRef found As Variant) As Boolean
+    Dim i As Long, j As Long
+    For i = block.first_row To block.first_row + block.row_count - 1
+        For j = block.first_column To block.first_column + block.column_count - 1
+            If IsError(values(i, j)) Then
+                found = values(i, j)
+                Error_Found = True
+                Exit Function
+            End If
+        Next j
+    Next i
+End Function
+
+' One value as a 1 x 1 block.
+Private Function One_Value_Block(ByVal single_value As Variant) As Variant
+    Dim block(1 To 1, 1 To 1) As Variant
+    block(1, 1) = single_value
+    One_Value_Block = block
+End Function
+
+' A one-dimensional array as a block of one row.
+Private Function Row_Block(ByRef values As Variant) As Variant
+    Dim block() As Variant
+    Dim j As Long
+    ReDim block(1 To 1, 1 To UBound(values) - LBound(values) + 1)
+    For j = LBound(values) To UBound(values)
+        block(1, j - LBound(values) + 1) = values(j)
+    Next j
+    Row_Block = block
+End Function
+
+' The number of dimensions of an array, 0 for a value: UBound fails on the first one it does
+' not have.
 Private Function Dimensions_Of(ByRef values As Variant) As Long
     Dim dimensions As Long
     Dim bound As Long
+    If Not IsArray(values) Then Exit Function
     On Error GoTo past_the_last
     Do
         bound = UBound(values, dimensions + 1)
@@ -429,120 +685,134 @@ Private Function Number_In(ByRef cell As Variant, ByRef x As Double) As Boolean
     End Select
 End Function
 
-' True, with whole set, when cell holds a whole number in the signed 32-bit range.
-Private Function Whole_Number_In(ByRef cell As Variant, ByRef whole As Long) As Boolean
-    Dim x As Double
+' True, with x set, when cell holds a whole number.
+Private Function Whole_Number_In(ByRef cell As Variant, ByRef x As Double) As Boolean
     If Not Number_In(cell, x) Then Exit Function
     If Not Cellkits_Is_Finite(x) Then Exit Function
+    Whole_Number_In = x = Fix(x)
+End Function
+
+' True, with whole set, when cell holds a whole number in the signed 32-bit range.
+Private Function Whole_Long_In(ByRef cell As Variant, ByRef whole As Long) As Boolean
+    Dim x As Double
+    If Not Whole_Number_In(cell, x) Then Exit Function
     If x < -2147483648# Or x > 2147483647# Then Exit Function
-    If x <> Fix(x) Then Exit Function
     whole = CLng(x)
-    Whole_Number_In = True
+    Whole_Long_In = True
 End Function
 
-' True, with x set, when the argument is one cell (or a 1 x 1 array) holding a number.
-Private Function Number_Argument(ByVal argument As Variant, ByRef x As Double) As Boolean
-    Dim block As Variant
-    block = Cells_Of(argument)
-    If Not Is_One_Cell(block) Then Exit Function
-    Number_Argument = Number_In(block(1, 1), x)
+' Reads an argument that must be one cell: True, with argument replaced by the cell's value, or
+' False with failure #VALUE! or the cell's error value.
+Private Function One_Cell_Read(ByRef argument As Variant, ByRef failure As Variant) As Boolean
+    Dim block As Argument_Block
+    If Not Read_Argument(argument, block, ONE_CELL, failure) Then Exit Function
+    argument = argument(block.first_row, block.first_column)
+    One_Cell_Read = True
 End Function
 
-' True, with whole set, when the argument is one cell holding a whole number in 32 bits.
-Private Function Whole_Number_Argument(ByVal argument As Variant, ByRef whole As Long) As Boolean
-    Dim block As Variant
-    block = Cells_Of(argument)
-    If Not Is_One_Cell(block) Then Exit Function
-    Whole_Number_Argument = Whole_Number_In(block(1, 1), whole)
+' True, with x set, when the value read by One_Cell_Read is a number; otherwise failure is
+' #VALUE!.
+Private Function Number_Value(ByRef cell As Variant, ByRef x As Double, _
+                              ByRef failure As Variant) As Boolean
+    Number_Value = Number_In(cell, x)
+    If Not Number_Value Then failure = CVErr(xlErrValue)
 End Function
 
-Private Function Is_One_Cell(ByRef block As Variant) As Boolean
-    If Not IsArray(block) Then Exit Function
-    Is_One_Cell = UBound(block, 1) = 1 And UBound(block, 2) = 1
-End Function
-
-' True when the argument is one row or one column of at least one cell, with its n cells in
-' elements(0 To n - 1) and by_row telling which.
-Private Function Series_Elements(ByVal argument As Variant, ByRef elements() As Variant, _
-                              ByRef n As Long, ByRef by_row As Boolean) As Boolean
-    Dim block As Variant
-    Dim k As Long
-    block = Cells_Of(argument)
-    If Not IsArray(block) Then Exit Function
-    by_row = UBound(block, 1) = 1
-    If by_row Then
-        n = UBound(block, 2)
-    ElseIf UBound(block, 2) = 1 Then
-        n = UBound(block, 1)
+' True, with n set, when the value read by One_Cell_Read is a count of 1 To most. Otherwise
+' failure is #VALUE! for a value that is no whole number, and #NUM! for a whole number outside
+' that range.
+Private Function Count_Value(ByRef cell As Variant, ByVal most As Double, ByRef n As Long, _
+                             ByRef failure As Variant) As Boolean
+    Dim x As Double
+    If Not Whole_Number_In(cell, x) Then
+        failure = CVErr(xlErrValue)
+    ElseIf x < 1 Or x > most Then
+        failure = CVErr(xlErrNum)
     Else
-        Exit Function
+        n = CLng(x)
+        Count_Value = True
     End If
-    ReDim elements(0 To n - 1)
-    For k = 1 To n
-        If by_row Then elements(k - 1) = block(1, k) Else elements(k - 1) = block(k, 1)
-    Next k
-    Series_Elements = True
 End Function
 
-' True, with x(0 To n - 1) set, when every one of the n cells holds a number.
-Private Function Numbers_In(ByRef elements() As Variant, ByRef x() As Double) As Boolean
-    Dim k As Long
-    ReDim x(LBound(elements) To UBound(elements))
-    For k = LBound(elements) To UBound(elements)
-        If Not Number_In(elements(k), x(k)) Then Exit Function
-    Next k
+' True, with x(0 To n - 1) set, when every one of the n cells of the block holds a number,
+' taken row by row.
+Private Function Numbers_In(ByRef values As Variant, ByRef block As Argument_Block, _
+                            ByRef x() As Double) As Boolean
+    Dim i As Long, j As Long, k As Long
+    ReDim x(0 To block.row_count * block.column_count - 1)
+    For i = block.first_row To block.first_row + block.row_count - 1
+        For j = block.first_column To block.first_column + block.column_count - 1
+            If Not Number_In(values(i, j), x(k)) Then Exit Function
+            k = k + 1
+        Next j
+    Next i
     Numbers_In = True
 End Function
 
-' True, with wholes(0 To n - 1) set, when every one of the n cells holds a whole number in 32
-' bits.
-Private Function Whole_Numbers_In(ByRef elements() As Variant, ByRef wholes() As Long) As Boolean
-    Dim k As Long
-    ReDim wholes(LBound(elements) To UBound(elements))
-    For k = LBound(elements) To UBound(elements)
-        If Not Whole_Number_In(elements(k), wholes(k)) Then Exit Function
-    Next k
-    Whole_Numbers_In = True
+' True, with wholes(0 To n - 1) set, when every one of the n cells of the block holds a whole
+' number in 32 bits, taken row by row.
+Private Function Whole_Longs_In(ByRef values As Variant, ByRef block As Argument_Block, _
+                                ByRef wholes() As Long) As Boolean
+    Dim i As Long, j As Long, k As Long
+    ReDim wholes(0 To block.row_count * block.column_count - 1)
+    For i = block.first_row To block.first_row + block.row_count - 1
+        For j = block.first_column To block.first_column + block.column_count - 1
+            If Not Whole_Long_In(values(i, j), wholes(k)) Then Exit Function
+            k = k + 1
+        Next j
+    Next i
+    Whole_Longs_In = True
+End Function
+
+' Reads the two series arguments a and b of a function, in that order: True when both are one
+' row or column, hold no error value and have the same length n; by_row is a's orientation.
+' Otherwise False with failure the error to show.
+Private Function Two_Series_Read(ByRef a As Variant, ByRef b As Variant, _
+                                 ByRef block_a As Argument_Block, _
+                                 ByRef block_b As Argument_Block, ByRef n As Long, _
+                                 ByRef by_row As Boolean, ByRef failure As Variant) As Boolean
+    If Not Read_Argument(a, block_a, ONE_LINE, failure) Then Exit Function
+    If Not Read_Argument(b, block_b, ONE_LINE, failure) Then Exit Function
+    n = block_a.row_count * block_a.column_count
+    by_row = block_a.row_count = 1
+    failure = CVErr(xlErrValue)
+    Two_Series_Read = n = block_b.row_count * block_b.column_count
 End Function
 
 ' True when a and b are series of numbers of the same length n, in x and y; by_row is a's
-' orientation.
-Private Function Two_Series_In(ByVal a As Variant, ByVal b As Variant, ByRef x() As Double, _
-                               ByRef y() As Double, ByRef n As Long, _
-                               ByRef by_row As Boolean) As Boolean
-    Dim elements_a() As Variant, elements_b() As Variant
-    Dim n_b As Long
-    Dim b_by_row As Boolean
-    If Not Series_Elements(a, elements_a, n, by_row) Then Exit Function
-    If Not Series_Elements(b, elements_b, n_b, b_by_row) Then Exit Function
-    If n_b <> n Then Exit Function
-    If Not Numbers_In(elements_a, x) Then Exit Function
-    Two_Series_In = Numbers_In(elements_b, y)
+' orientation. Otherwise False with failure the error to show.
+Private Function Two_Series_In(ByRef a As Variant, ByRef b As Variant, ByRef x() As Double, _
+                               ByRef y() As Double, ByRef n As Long, ByRef by_row As Boolean, _
+                               ByRef failure As Variant) As Boolean
+    Dim block_a As Argument_Block, block_b As Argument_Block
+    If Not Two_Series_Read(a, b, block_a, block_b, n, by_row, failure) Then Exit Function
+    If Not Numbers_In(a, block_a, x) Then Exit Function
+    Two_Series_In = Numbers_In(b, block_b, y)
 End Function
 
 ' True when k is a series of whole numbers in 32 bits and x a series of numbers of the same
-' length n, in wholes and values; by_row is k's orientation.
-Private Function Mixed_Series_In(ByVal k As Variant, ByVal x As Variant, _
+' length n, in wholes and values; by_row is k's orientation. Otherwise False with failure the
+' error to show.
+Private Function Mixed_Series_In(ByRef k As Variant, ByRef x As Variant, _
                                  ByRef wholes() As Long, ByRef values() As Double, _
-                                 ByRef n As Long, ByRef by_row As Boolean) As Boolean
-    Dim elements_k() As Variant, elements_x() As Variant
-    Dim n_x As Long
-    Dim x_by_row As Boolean
-    If Not Series_Elements(k, elements_k, n, by_row) Then Exit Function
-    If Not Series_Elements(x, elements_x, n_x, x_by_row) Then Exit Function
-    If n_x <> n Then Exit Function
-    If Not Whole_Numbers_In(elements_k, wholes) Then Exit Function
-    Mixed_Series_In = Numbers_In(elements_x, values)
+                                 ByRef n As Long, ByRef by_row As Boolean, _
+                                 ByRef failure As Variant) As Boolean
+    Dim block_k As Argument_Block, block_x As Argument_Block
+    If Not Two_Series_Read(k, x, block_k, block_x, n, by_row, failure) Then Exit Function
+    If Not Whole_Longs_In(k, block_k, wholes) Then Exit Function
+    Mixed_Series_In = Numbers_In(x, block_x, values)
 End Function
 
 ' The element-wise sums a + b of two series of numbers of the same length, computed by the
 ' staged routine on the DLL's private copies, in sums, and the mean that routine returns in
-' mean; by_row is a's orientation. False, with nothing called, for any other arguments.
-Private Function Staged_Sums(ByVal a As Variant, ByVal b As Variant, ByRef sums() As Double, _
-                             ByRef mean As Double, ByRef by_row As Boolean) As Boolean
+' mean; by_row is a's orientation. False, with nothing called and failure the error to show, for
+' any other arguments.
+Private Function Staged_Sums(ByRef a As Variant, ByRef b As Variant, ByRef sums() As Double, _
+                             ByRef mean As Double, ByRef by_row As Boolean, _
+                             ByRef failure As Variant) As Boolean
     Dim x() As Double, y() As Double
     Dim n As Long
-    If Not Two_Series_In(a, b, x, y, n, by_row) Then Exit Function
+    If Not Two_Series_In(a, b, x, y, n, by_row, failure) Then Exit Function
     ReDim sums(0 To n - 1)
     Cellkits_Load
     mean = C_Vector_Main(x(0), y(0), sums(0), n)
@@ -551,34 +821,38 @@ End Function
 
 ' The element-wise sums k + x of a series of whole numbers and a series of numbers of the same
 ' length, in sums, and their mean as the mixed routine writes it in mean; by_row is k's
-' orientation. False, with nothing called, for any other arguments.
-Private Function Mixed_Sums(ByVal k As Variant, ByVal x As Variant, ByRef sums() As Double, _
-                            ByRef mean As Double, ByRef by_row As Boolean) As Boolean
+' orientation. False, with nothing called and failure the error to show, for any other
+' arguments.
+Private Function Mixed_Sums(ByRef k As Variant, ByRef x As Variant, ByRef sums() As Double, _
+                            ByRef mean As Double, ByRef by_row As Boolean, _
+                            ByRef failure As Variant) As Boolean
     Dim wholes() As Long
     Dim values() As Double
     Dim n As Long
-    If Not Mixed_Series_In(k, x, wholes, values, n, by_row) Then Exit Function
+    If Not Mixed_Series_In(k, x, wholes, values, n, by_row, failure) Then Exit Function
     ReDim sums(0 To n - 1)
     Cellkits_Load
     Calculations_with_Columns wholes(0), values(0), n, sums(0), mean
     Mixed_Sums = True
 End Function
 
-' True when the argument is a block of R x C numbers, R, C >= 1, with M dimensioned
+' True when the argument is a block of R x C numbers of the form asked, with M dimensioned
 ' (0 To R, 0 To C + spare_columns) and element (i, j) of the block in M(i, j): the layout the
-' matrix routines take from M(1, 1).
-Private Function Matrix_In(ByVal argument As Variant, ByVal spare_columns As Long, _
-                           ByRef M() As Double, ByRef R As Long, ByRef C As Long) As Boolean
-    Dim block As Variant
+' matrix routines take from M(1, 1). Otherwise False with failure the error to show.
+Private Function Matrix_In(ByRef argument As Variant, ByVal form As Argument_Form, _
+                           ByVal spare_columns As Long, ByRef M() As Double, ByRef R As Long, _
+                           ByRef C As Long, ByRef failure As Variant) As Boolean
+    Dim block As Argument_Block
     Dim i As Long, j As Long
-    block = Cells_Of(argument)
-    If Not IsArray(block) Then Exit Function
-    R = UBound(block, 1)
-    C = UBound(block, 2)
+    If Not Read_Argument(argument, block, form, failure) Then Exit Function
+    failure = CVErr(xlErrValue)
+    R = block.row_count
+    C = block.column_count
     ReDim M(0 To R, 0 To C + spare_columns)
     For i = 1 To R
         For j = 1 To C
-            If Not Number_In(block(i, j), M(i, j)) Then Exit Function
+            If Not Number_In(argument(block.first_row + i - 1, block.first_column + j - 1), _
+                             M(i, j)) Then Exit Function
         Next j
     Next i
     Matrix_In = True
@@ -617,7 +891,11 @@ Private Function Series_Result(ByRef x() As Double, ByVal by_row As Boolean) As 
         ReDim result(1 To UBound(x) + 1, 1 To 1)
     End If
     For k = 0 To UBound(x)
-        If by_row Then result(1, k + 1) = Result_Cell(x(k)) Else result(k + 1, 1) = Result_Cell(x(k))
+        If by_row Then
+            result(1, k + 1) = Result_Cell(x(k))
+        Else
+            result(k + 1, 1) = Result_Cell(x(k))
+        End If
     Next k
     Series_Result = result
 End Function

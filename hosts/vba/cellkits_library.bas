@@ -8,7 +8,16 @@ Attribute VB_Name = "cellkits_library"
 ' file name only, and Windows binds a file name to the DLL of that name already loaded in the
 ' process: after Cellkits_Load they reach the DLLs of that folder, with no "File not found" (53)
 ' and no DLL of the other bitness (48). A DLL that cannot be loaded raises CK_LOAD_ERROR, whose
-' description names the file and the folder searched.
+' description names the file and the folder searched; so does a DLL of that name that the Excel
+' process already holds from another folder (another workbook's), which the Declares would
+' reach instead, naming both folders. On a Mac, Cellkits_Load raises CK_LOAD_ERROR at once: the
+' DLLs are Windows-only.
+'
+' Every Declare names its entry point in an Alias, spelled as the DLL exports it. The VBA editor
+' re-cases an identifier throughout the project whenever a declaration of the same name with
+' other case appears (a variable h_l_water, say), and without an Alias the entry point looked up
+' would be the re-cased name, which the DLL does not export (error 453); an Alias is a string,
+' which the editor never re-cases.
 '
 ' How the arguments cross: numbers ByVal As Double, counts ByVal As Long, series and matrices
 ' ByRef, by their first element. A matrix of R rows and C columns sits in a Double array
@@ -60,40 +69,52 @@ End Type
 
 #If VBA7 Then
 
-' LoadLibraryW takes the path as UTF-16 (StrPtr), so a folder name in any script loads.
-Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal file_path As LongPtr) As LongPtr
+' The loader's own calls into Windows. The W forms take paths as UTF-16 (StrPtr), so a folder
+' name in any script loads. GetModuleHandleW with a bare file name finds the module of that name
+' the process already holds, the one a Declare would bind to; GetModuleFileNameW tells the file
+' it was loaded from.
+Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" _
+    Alias "LoadLibraryW" (ByVal file_path As LongPtr) As LongPtr
+Private Declare PtrSafe Function FreeLibrary Lib "kernel32" _
+    Alias "FreeLibrary" (ByVal module As LongPtr) As Long
+Private Declare PtrSafe Function GetModuleHandleW Lib "kernel32" _
+    Alias "GetModuleHandleW" (ByVal file_name As LongPtr) As LongPtr
+Private Declare PtrSafe Function GetModuleFileNameW Lib "kernel32" _
+    Alias "GetModuleFileNameW" (ByVal module As LongPtr, ByVal file_path As LongPtr, _
+                                ByVal size As Long) As Long
 
 ' arithkit: sum, difference and power of two numbers.
-Public Declare PtrSafe Function calculate_sum Lib "arithkit.dll" _
+Public Declare PtrSafe Function calculate_sum Lib "arithkit.dll" Alias "calculate_sum" _
     (ByVal a As Double, ByVal b As Double) As Double
 Public Declare PtrSafe Function calculate_difference Lib "arithkit.dll" _
-    (ByVal a As Double, ByVal b As Double) As Double
+    Alias "calculate_difference" (ByVal a As Double, ByVal b As Double) As Double
 Public Declare PtrSafe Function calculate_exponential Lib "arithkit.dll" _
-    (ByVal a As Double, ByVal b As Double) As Double
+    Alias "calculate_exponential" (ByVal a As Double, ByVal b As Double) As Double
 
 ' seqstatkit: c(i) = a(i) + b(i) for n elements; the mean of n elements.
-Public Declare PtrSafe Sub Calculate_Vector_Sum Lib "seqstatkit.dll" _
+Public Declare PtrSafe Sub Calculate_Vector_Sum Lib "seqstatkit.dll" Alias "Calculate_Vector_Sum" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
 Public Declare PtrSafe Function Calculate_Vector_Average Lib "seqstatkit.dll" _
-    (ByRef x As Double, ByVal n As Long) As Double
+    Alias "Calculate_Vector_Average" (ByRef x As Double, ByVal n As Long) As Double
 
 ' rangestatkit: seqstatkit's two routines under column names.
-Public Declare PtrSafe Sub Compute_ADD_Column Lib "rangestatkit.dll" _
+Public Declare PtrSafe Sub Compute_ADD_Column Lib "rangestatkit.dll" Alias "Compute_ADD_Column" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
 Public Declare PtrSafe Function Compute_AVG_Column Lib "rangestatkit.dll" _
-    (ByRef x As Double, ByVal n As Long) As Double
+    Alias "Compute_AVG_Column" (ByRef x As Double, ByVal n As Long) As Double
 
 ' stagedsumkit: c(i) = a(i) + b(i) for n elements computed on private copies; returns the mean.
-Public Declare PtrSafe Function C_Vector_Main Lib "stagedsumkit.dll" _
+Public Declare PtrSafe Function C_Vector_Main Lib "stagedsumkit.dll" Alias "C_Vector_Main" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
 
 ' mixsumkit: c(i) = k(i) + x(i) for a Long series k and a Double series x; their mean in mean.
 Public Declare PtrSafe Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+    Alias "Calculations_with_Columns" _
     (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
 
 ' solvekit: the R x C matrix M (C = R + 1) reduced in place by Gauss-Jordan elimination: the
 ' identity, then the solution in column C (NaN when the system has no unique solution).
-Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" _
+Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
 ' solvekit: the same solve, but each column's pivot is the largest element at or below the
@@ -110,55 +131,68 @@ Public Declare PtrSafe Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
 ' gridstatkit: each row's total of columns 1 To C - 1 written into column C; each column's
 ' mean written into avg (C elements).
 Public Declare PtrSafe Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
-    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+    Alias "Compute_ADD_Column_Matrix" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 Public Declare PtrSafe Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
+    Alias "Compute_AVG_Column_Matrix" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
 
 ' sinkfundkit: the payment that accumulates FV in n periods at rate i; the schedule of interest
 ' and balance for periods 1 To n (both series 0 To n); Annuity_Payout1 has no effect.
-Public Declare PtrSafe Function Annuity_Amount Lib "sinkfundkit.dll" _
+Public Declare PtrSafe Function Annuity_Amount Lib "sinkfundkit.dll" Alias "Annuity_Amount" _
     (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
-Public Declare PtrSafe Sub Annuity_Payout Lib "sinkfundkit.dll" _
+Public Declare PtrSafe Sub Annuity_Payout Lib "sinkfundkit.dll" Alias "Annuity_Payout" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
      ByRef total As Double)
-Public Declare PtrSafe Sub Annuity_Payout1 Lib "sinkfundkit.dll" _
+Public Declare PtrSafe Sub Annuity_Payout1 Lib "sinkfundkit.dll" Alias "Annuity_Payout1" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double)
 
 ' enthalpykit: molar enthalpy change in kJ/mol from 25 degrees C to T degrees C.
-Public Declare PtrSafe Function H_L_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_V_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_L_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_V_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_L_Water Lib "enthalpykit.dll" _
+    Alias "H_L_Water" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_V_Water Lib "enthalpykit.dll" _
+    Alias "H_V_Water" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_L_Ethanol Lib "enthalpykit.dll" _
+    Alias "H_L_Ethanol" (ByVal T As Double) As Double
+Public Declare PtrSafe Function H_V_Ethanol Lib "enthalpykit.dll" _
+    Alias "H_V_Ethanol" (ByVal T As Double) As Double
 
 #Else
 
 ' Office 2007 and earlier, always 32-bit: the same declarations without PtrSafe.
-Private Declare Function LoadLibraryW Lib "kernel32" (ByVal file_path As Long) As Long
+Private Declare Function LoadLibraryW Lib "kernel32" _
+    Alias "LoadLibraryW" (ByVal file_path As Long) As Long
+Private Declare Function FreeLibrary Lib "kernel32" _
+    Alias "FreeLibrary" (ByVal module As Long) As Long
+Private Declare Function GetModuleHandleW Lib "kernel32" _
+    Alias "GetModuleHandleW" (ByVal file_name As Long) As Long
+Private Declare Function GetModuleFileNameW Lib "kernel32" _
+    Alias "GetModuleFileNameW" (ByVal module As Long, ByVal file_path As Long, _
+                                ByVal size As Long) As Long
 
-Public Declare Function calculate_sum Lib "arithkit.dll" _
+Public Declare Function calculate_sum Lib "arithkit.dll" Alias "calculate_sum" _
     (ByVal a As Double, ByVal b As Double) As Double
-Public Declare Function calculate_difference Lib "arithkit.dll" _
+Public Declare Function calculate_difference Lib "arithkit.dll" Alias "calculate_difference" _
     (ByVal a As Double, ByVal b As Double) As Double
-Public Declare Function calculate_exponential Lib "arithkit.dll" _
+Public Declare Function calculate_exponential Lib "arithkit.dll" Alias "calculate_exponential" _
     (ByVal a As Double, ByVal b As Double) As Double
 
-Public Declare Sub Calculate_Vector_Sum Lib "seqstatkit.dll" _
+Public Declare Sub Calculate_Vector_Sum Lib "seqstatkit.dll" Alias "Calculate_Vector_Sum" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
 Public Declare Function Calculate_Vector_Average Lib "seqstatkit.dll" _
-    (ByRef x As Double, ByVal n As Long) As Double
+    Alias "Calculate_Vector_Average" (ByRef x As Double, ByVal n As Long) As Double
 
-Public Declare Sub Compute_ADD_Column Lib "rangestatkit.dll" _
+Public Declare Sub Compute_ADD_Column Lib "rangestatkit.dll" Alias "Compute_ADD_Column" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
-Public Declare Function Compute_AVG_Column Lib "rangestatkit.dll" _
+Public Declare Function Compute_AVG_Column Lib "rangestatkit.dll" Alias "Compute_AVG_Column" _
     (ByRef x As Double, ByVal n As Long) As Double
 
-Public Declare Function C_Vector_Main Lib "stagedsumkit.dll" _
+Public Declare Function C_Vector_Main Lib "stagedsumkit.dll" Alias "C_Vector_Main" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
 
-Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" Alias "Calculations_with_Columns" _
     (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
 
-Public Declare Sub GJ_Elimination_Main Lib "solvekit.dll" _
+Public Declare Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
 Public Declare Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
@@ -168,28 +202,39 @@ Public Declare Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
     Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
 Public Declare Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
-    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+    Alias "Compute_ADD_Column_Matrix" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 Public Declare Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
+    Alias "Compute_AVG_Column_Matrix" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
 
-Public Declare Function Annuity_Amount Lib "sinkfundkit.dll" _
+Public Declare Function Annuity_Amount Lib "sinkfundkit.dll" Alias "Annuity_Amount" _
     (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
-Public Declare Sub Annuity_Payout Lib "sinkfundkit.dll" _
+Public Declare Sub Annuity_Payout Lib "sinkfundkit.dll" Alias "Annuity_Payout" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
      ByRef total As Double)
-Public Declare Sub Annuity_Payout1 Lib "sinkfundkit.dll" _
+Public Declare Sub Annuity_Payout1 Lib "sinkfundkit.dll" Alias "Annuity_Payout1" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double)
 
-Public Declare Function H_L_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare Function H_V_Water Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare Function H_L_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
-Public Declare Function H_V_Ethanol Lib "enthalpykit.dll" (ByVal T As Double) As Double
+Public Declare Function H_L_Water Lib "enthalpykit.dll" _
+    Alias "H_L_Water" (ByVal T As Double) As Double
+Public Declare Function H_V_Water Lib "enthalpykit.dll" _
+    Alias "H_V_Water" (ByVal T As Double) As Double
+Public Declare Function H_L_Ethanol Lib "enthalpykit.dll" _
+    Alias "H_L_Ethanol" (ByVal T As Double) As Double
+Public Declare Function H_V_Ethanol Lib "enthalpykit.dll" _
+    Alias "H_V_Ethanol" (ByVal T As Double) As Double
 
 #End If
 
 ' Loads the ten DLLs from Cellkits_Folder, once. Raises CK_LOAD_ERROR, naming the file and the
-' folder, when one cannot be loaded.
+' folder, when one cannot be loaded or when the process already holds a DLL of that name from
+' another folder; on a Mac, where no Windows DLL can load, at once.
 Public Sub Cellkits_Load()
+#If Mac Then
+    Err.Raise CK_LOAD_ERROR, "cellkits", "cellkits: the cellkits DLLs are Windows-only: " & _
+        "Office for Mac cannot load them, so the cellkits routines and worksheet functions " & _
+        "work only in Excel for Windows."
+#Else
     Dim folder As String
     Dim names() As String
     Dim k As Long
@@ -200,6 +245,7 @@ Public Sub Cellkits_Load()
         Load_Library folder, names(k) & ".dll"
     Next k
     loaded = True
+#End If
 End Sub
 
 ' The folder the DLLs are loaded from, ending in a backslash.
@@ -235,24 +281,57 @@ Public Function Cellkits_Is_Finite(ByVal x As Double) As Boolean
     Cellkits_Is_Finite = (words.high_word And &H7FF00000) <> &H7FF00000
 End Function
 
-' Loads folder & file_name by its full path, or raises CK_LOAD_ERROR saying why it cannot.
+' Loads folder & file_name by its full path, or raises CK_LOAD_ERROR saying why it cannot. A
+' Declare names the DLL by its file name only and binds to the module of that name the process
+' already holds, wherever that came from: when another workbook's Cellkits_Load loaded it from
+' another folder, loading this folder's file as well would leave the Declares calling the other
+' one. So a second module of that name is let go again and the error names both folders.
 Private Sub Load_Library(ByVal folder As String, ByVal file_name As String)
+#If VBA7 Then
+    Dim held As LongPtr, own As LongPtr
+#Else
+    Dim held As Long, own As Long
+#End If
     Dim full_path As String
     Dim windows_error As Long
     full_path = folder & file_name
-    If LoadLibraryW(StrPtr(full_path)) <> 0 Then Exit Sub
-    windows_error = Err.LastDllError
-    Err.Raise CK_LOAD_ERROR, "cellkits", Load_Failure(folder, file_name, windows_error)
+    held = GetModuleHandleW(StrPtr(file_name))
+    own = LoadLibraryW(StrPtr(full_path))
+    If own = 0 Then
+        windows_error = Err.LastDllError
+        Err.Raise CK_LOAD_ERROR, "cellkits", Load_Failure(folder, file_name, windows_error)
+    End If
+    If held = 0 Or held = own Then Exit Sub
+    FreeLibrary own
+    Err.Raise CK_LOAD_ERROR, "cellkits", Held_Elsewhere(folder, file_name, Held_Path(file_name))
 End Sub
 
-' The message for a DLL that LoadLibraryW refused with windows_error.
+' The full path of the file that the process's module named file_name was loaded from.
+Private Function Held_Path(ByVal file_name As String) As String
+#If VBA7 Then
+    Dim held As LongPtr
+#Else
+    Dim held As Long
+#End If
+    Const MOST_CHARACTERS As Long = 32768
+    Dim buffer As String
+    Dim length As Long
+    held = GetModuleHandleW(StrPtr(file_name))
+    buffer = String$(MOST_CHARACTERS, vbNullChar)
+    length = GetModuleFileNameW(held, StrPtr(buffer), MOST_CHARACTERS)
+    Held_Path = Left$(buffer, length)
+End Function
+
+' The message for a DLL that LoadLibraryW refused with windows_error. Windows answers
+' ERROR_MOD_NOT_FOUND both for a file that is not there and for a DLL it needs that is not there.
 Private Function Load_Failure(ByVal folder As String, ByVal file_name As String, _
                               ByVal windows_error As Long) As String
     Select Case windows_error
-    Case ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_MOD_NOT_FOUND
-        Load_Failure = "cellkits: " & file_name & " is not in " & folder & ". Unpack the " & _
-            "cellkits zip in the workbook's folder, or set CK_DLL_FOLDER in module " & _
-            "cellkits_library to the folder that holds the " & CK_BITS & "-bit DLLs."
+    Case ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+        Load_Failure = "cellkits: " & file_name & " is not in " & folder & ". " & Unpack_Hint()
+    Case ERROR_MOD_NOT_FOUND
+        Load_Failure = "cellkits: " & folder & file_name & " is missing, or a DLL it needs " & _
+            "is missing. " & Unpack_Hint()
     Case ERROR_BAD_EXE_FORMAT
         Load_Failure = "cellkits: " & folder & file_name & " is not a " & CK_BITS & _
             "-bit DLL, and this Office is " & CK_BITS & "-bit: use the DLLs of the win" & _
@@ -261,4 +340,21 @@ Private Function Load_Failure(ByVal folder As String, ByVal file_name As String,
         Load_Failure = "cellkits: " & folder & file_name & " cannot be loaded (Windows " & _
             "error " & windows_error & ")."
     End Select
+End Function
+
+' What to do about a DLL that is not where it is looked for.
+Private Function Unpack_Hint() As String
+    Unpack_Hint = "Unpack the cellkits zip in the workbook's folder, or set CK_DLL_FOLDER in " & _
+        "module cellkits_library to the folder that holds the " & CK_BITS & "-bit DLLs."
+End Function
+
+' The message for a DLL that the process already holds from another folder than this one.
+Private Function Held_Elsewhere(ByVal folder As String, ByVal file_name As String, _
+                                ByVal held_path As String) As String
+    Held_Elsewhere = "cellkits: this Excel already uses " & file_name & " from " & _
+        Left$(held_path, InStrRev(held_path, "\")) & ", loaded for another workbook, and " & _
+        "would call that one instead of the one in " & folder & ". Windows keeps one DLL of a " & _
+        "name per Excel process: open workbooks that use other cellkits folders in another " & _
+        "Excel process, or set CK_DLL_FOLDER in module cellkits_library of each workbook to " & _
+        "one folder."
 End Function

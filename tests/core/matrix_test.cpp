@@ -269,6 +269,31 @@ TEST(Elimination, TheProcessorsVectorUnitsAreReported) {
         cellkits::elimination::Vector_Unit_Available(cellkits::elimination::Widest_Vector_Unit()));
 }
 
+// Each unit's copy of a worksheet block into a work area (what a solve of 7 to 99 equations
+// starts with) against the work matrix's own copy, bit for bit, with every cell it must not
+// write left alone: shapes on either side of the copies' blocks of two and of four.
+TEST(Elimination, EveryUnitsCopyIntoAWorkAreaMatchesLoadRows) {
+    for (const auto& shape : {std::pair{1, 1}, std::pair{3, 4}, std::pair{4, 5}, std::pair{5, 6},
+                              std::pair{8, 9}, std::pair{13, 14}, std::pair{31, 32}}) {
+        const auto [R, C] = shape;
+        const int L = C + 3;
+        Sheet sheet(R, C);
+        for (int i = 0; i < R; ++i)
+            for (int j = 0; j < C; ++j) sheet.At(i, j) = 100.0 * i - j - 0.5;
+        sheet.At(R - 1, 0) = From_Bits(0x7ff0000000000123ull);  // signalling NaN: copied as it is
+        Doubles expected(R * L, From_Bits(FILLER));
+        cellkits::Load_Rows(sheet.Block(), R, C, expected.data(), L);
+        for (Vector_Unit unit : ALL_UNITS) {
+            if (!cellkits::elimination::Vector_Unit_Available(unit)) continue;
+            Doubles W(R * L, From_Bits(FILLER));
+            cellkits::elimination::Load_Rows_For_Unit(unit, sheet.Block(), R, C, W.data(), L);
+            for (int k = 0; k < R * L; ++k)
+                ASSERT_EQ(Bits_Of(W[k]), Bits_Of(expected[k]))
+                    << Unit_Name(unit) << ", " << R << " x " << C << ": cell " << k;
+        }
+    }
+}
+
 // Fixed systems and their exact reduced matrices, worked out separately in IEEE double
 // arithmetic. Any change in the order or rounding of the operations shows up here, on every
 // path and target.

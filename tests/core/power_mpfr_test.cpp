@@ -28,6 +28,7 @@
 #include "bits.h"
 #include "mpfr_reference.h"
 #include "power/power.h"
+#include "power/power_paths.h"
 
 namespace {
 
@@ -186,8 +187,8 @@ std::uint64_t Fresh_Seed() {
 std::uint64_t seed_option = 0;
 
 // |approximation − x^y| ≤ bound·|hi|, in units of the bound: the largest ratio seen.
-double Largest_Error_Ratio(int level, long count, Random& random, double* worst_x,
-                           double* worst_y) {
+double Largest_Error_Ratio(cellkits::power_detail::Power_Phase phase, long count, Random& random,
+                           double* worst_x, double* worst_y) {
     double largest = 0.0;
     mpfr_t a, b, v, w;
     mpfr_inits2(400, a, b, v, w, static_cast<mpfr_ptr>(nullptr));
@@ -195,7 +196,7 @@ double Largest_Error_Ratio(int level, long count, Random& random, double* worst_
         double x, y, hi, lo, bound;
         int scale;
         Draw(static_cast<int>(k % SETS), random, &x, &y);
-        if (!cellkits::power_detail::Power_Fast_Approximation(x, y, level, &hi, &lo, &scale,
+        if (!cellkits::power_detail::Power_Fast_Approximation(x, y, phase, &hi, &lo, &scale,
                                                               &bound)) {
             continue;
         }
@@ -231,19 +232,22 @@ TEST(PowerMpfr, MillionRandomPairsCorrectlyRounded) {
 
 TEST(PowerMpfr, FastPathStaysWithinItsErrorBounds) {
     Random random(seed_option ? seed_option : Fresh_Seed());
+    using cellkits::power_detail::Power_Phase;
+    const Power_Phase phases[2] = {Power_Phase::QUICK, Power_Phase::DOUBLE_DOUBLE};
     const char* const names[2] = {"quick", "double-double"};
-    for (int level = 0; level < 2; ++level) {
+    for (int p = 0; p < 2; ++p) {
         double x = 0.0, y = 0.0;
-        const double ratio = Largest_Error_Ratio(level, 200000, random, &x, &y);
+        const double ratio = Largest_Error_Ratio(phases[p], 200000, random, &x, &y);
         std::printf(
             "largest error of the fast path's %s exponential: %.3f of its bound, at %a ^ %a\n",
-            names[level], ratio, x, y);
-        EXPECT_LT(ratio, 1.0) << names[level];
+            names[p], ratio, x, y);
+        EXPECT_LT(ratio, 1.0) << names[p];
     }
 }
 
-TEST(PowerMpfr, AccuratePathSettlesAtBothLevels) {
-    // The accurate path alone, on pairs of every set, at its first and its second precision.
+TEST(PowerMpfr, AccuratePathSettlesInBothPhases) {
+    // The accurate path alone, on pairs of every set, in phase 3 (224 bits) and, for every tenth
+    // pair, phase 4 (736 bits).
     Random random(seed_option ? seed_option : Fresh_Seed());
     int checked = 0;
     for (long k = 0; checked < 3000; ++k) {
@@ -257,11 +261,13 @@ TEST(PowerMpfr, AccuratePathSettlesAtBothLevels) {
         const double expected = Mpfr_Power(x, y);
         const double t = y * std::log(x);
         if (!(std::fabs(t) < 700.0) || std::fabs(t) < 1e-10) continue;
-        for (int level = 1; level <= (checked % 10 == 0 ? 2 : 1); ++level) {
+        using cellkits::power_detail::Power_Phase;
+        for (int phase = 3; phase <= (checked % 10 == 0 ? 4 : 3); ++phase) {
             bool settled = false;
-            const double got = cellkits::power_detail::Power_Accurate_Path(x, y, level, &settled);
+            const double got = cellkits::power_detail::Power_Accurate_Path(
+                x, y, static_cast<Power_Phase>(phase), &settled);
             EXPECT_TRUE(settled) << x << " " << y;
-            ASSERT_TRUE(Same(got, expected)) << "level " << level << ": " << std::hexfloat << x
+            ASSERT_TRUE(Same(got, expected)) << "phase " << phase << ": " << std::hexfloat << x
                                              << " ^ " << y << " = " << got << ", MPFR " << expected;
         }
         ++checked;

@@ -23,18 +23,7 @@
 
 #include "bits.h"
 #include "fp_state.h"
-
-#if defined(__has_feature)
-#  if __has_feature(address_sanitizer)
-#    define CK_FUZZ_POISON 1
-#  endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#  define CK_FUZZ_POISON 1
-#endif
-#if defined(CK_FUZZ_POISON)
-#  include <sanitizer/asan_interface.h>
-#endif
+#include "guarded_cells.h"
 
 namespace ck_fuzz {
 
@@ -221,125 +210,13 @@ private:
     int spare_bytes_ = 0;
 };
 
-// ---- The caller's arrays ----
+// ---- The caller's arrays (guarded_cells.h) ----
 
-// Makes [first, first + bytes) unreadable and unwritable under AddressSanitizer, or readable
-// and writable again.
-inline void Poison(const void* first, std::size_t bytes) {
-#if defined(CK_FUZZ_POISON)
-    ASAN_POISON_MEMORY_REGION(first, bytes);
-#else
-    static_cast<void>(first);
-    static_cast<void>(bytes);
-#endif
-}
-
-inline void Unpoison(const void* first, std::size_t bytes) {
-#if defined(CK_FUZZ_POISON)
-    ASAN_UNPOISON_MEMORY_REGION(first, bytes);
-#else
-    static_cast<void>(first);
-    static_cast<void>(bytes);
-#endif
-}
-
-// The guard pattern: a signalling NaN, which arithmetic cannot produce, so a guard cell that a
-// routine wrote through any computation no longer holds it.
-constexpr std::uint64_t GUARD_BITS = 0x7ff4deadbeef0001ull;
-
-template <class T>
-T Guard_Value();
-template <>
-inline double Guard_Value<double>() {
-    return From_Bits(GUARD_BITS);
-}
-template <>
-inline std::int32_t Guard_Value<std::int32_t>() {
-    return std::int32_t{-559038737};  // 0xdeadbeef
-}
-
-template <class T>
-bool Same_Bits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// A caller's array of n elements (none when n ≤ 0) with MARGIN guard cells on either side. With
-// no elements, data() points at the first guard cell after: any access through it is caught.
-// Cells Hide() names are treated as guards too (the spare cells of a worksheet matrix).
-template <class T>
-class Cells {
-public:
-    static constexpr std::ptrdiff_t MARGIN = 4;
-
-    explicit Cells(std::ptrdiff_t n)
-        : n_(n > 0 ? n : 0),
-          cells_(static_cast<std::size_t>(n_ + 2 * MARGIN), Guard_Value<T>()),
-          hidden_(static_cast<std::size_t>(n_ + 2 * MARGIN), 0) {
-        for (std::ptrdiff_t k = 0; k < MARGIN; ++k) {
-            hidden_[static_cast<std::size_t>(k)] = 1;
-            hidden_[static_cast<std::size_t>(n_ + MARGIN + k)] = 1;
-        }
-    }
-    ~Cells() { Unpoison(cells_.data(), cells_.size() * sizeof(T)); }
-    Cells(const Cells&) = delete;
-    Cells& operator=(const Cells&) = delete;
-
-    T* data() { return cells_.data() + MARGIN; }
-    std::ptrdiff_t size() const { return n_; }
-    T& operator[](std::ptrdiff_t i) { return cells_[static_cast<std::size_t>(MARGIN + i)]; }
-    T operator[](std::ptrdiff_t i) const { return cells_[static_cast<std::size_t>(MARGIN + i)]; }
-
-    // Element i becomes a guard cell: the routine must neither read nor write it.
-    void Hide(std::ptrdiff_t i) {
-        cells_[static_cast<std::size_t>(MARGIN + i)] = Guard_Value<T>();
-        hidden_[static_cast<std::size_t>(MARGIN + i)] = 1;
-    }
-
-    // Poisons the guard cells for the call; Reveal() makes them readable again for the checks.
-    void Guard() {
-        for (std::size_t k = 0; k < cells_.size(); ++k)
-            if (hidden_[k]) Poison(&cells_[k], sizeof(T));
-    }
-    void Reveal() { Unpoison(cells_.data(), cells_.size() * sizeof(T)); }
-
-    bool Guards_Intact() const {
-        for (std::size_t k = 0; k < cells_.size(); ++k)
-            if (hidden_[k] && !Same_Bits(cells_[k], Guard_Value<T>())) return false;
-        return true;
-    }
-
-    // Every cell, guards included: two calls that leave the same of these did the same.
-    const std::vector<T>& All() const { return cells_; }
-    // Puts back what All() gave, in the same storage (the routine was handed its address).
-    void Restore(const std::vector<T>& all) { std::copy(all.begin(), all.end(), cells_.begin()); }
-
-private:
-    std::ptrdiff_t n_;
-    std::vector<T> cells_;
-    std::vector<unsigned char> hidden_;
-};
-
-// A worksheet matrix of R rows and C columns as a macro passes it: column-major, column stride
-// R + 1, and the spare cell after the R used rows of each column a guard cell. No cells at all
-// when R < 0 or C < 1: then any access is caught.
-class Sheet : public Cells<double> {
-public:
-    Sheet(std::int32_t rows, std::int32_t columns)
-        : Cells<double>(rows >= 0 && columns >= 1 ? Stride(rows) * columns : 0),
-          R(rows),
-          C(columns) {
-        if (size() == 0) return;
-        for (std::ptrdiff_t j = 0; j < C; ++j) Hide(R + j * Stride(R));
-    }
-
-    double& At(std::ptrdiff_t i, std::ptrdiff_t j) { return (*this)[i + j * Stride(R)]; }
-
-    const std::int32_t R;
-    const std::int32_t C;
-
-private:
-    static std::ptrdiff_t Stride(std::int32_t rows) { return std::ptrdiff_t{rows} + 1; }
-};
+using ck_test::Cells;
+using ck_test::GUARD_BITS;
+using ck_test::Guard_Value;
+using ck_test::Same_Bits;
+using ck_test::Sheet;
 
 // Whether two snapshots of an array are the same bits, cell for cell.
 template <class T>

@@ -9,7 +9,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ExportList.cmake)
 ck_read_export_list("${EXPORT_LIST}" expected)
 
 file(READ "${HEADER}" text)
-string(REGEX MATCHALL "CK_API[ \t\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\n]+CK_CALL[ \t\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\n]*\\("
+set(identifier "[A-Za-z_][A-Za-z0-9_]*")
+string(REGEX MATCHALL "CK_API[ \t\n]+${identifier}[ \t\n]+CK_CALL[ \t\n]+${identifier}[ \t\n]*\\("
        declarations "${text}")
 set(declared "")
 foreach(declaration IN LISTS declarations)

@@ -21,7 +21,8 @@ function(run_program label)
   endif()
   if(NOT out STREQUAL expected)
     file(WRITE "${PROGRAM}.actual.out" "${out}")
-    message(FATAL_ERROR "${label}: output differs from ${EXPECTED}; it is in ${PROGRAM}.actual.out\n"
+    message(FATAL_ERROR "${label}: output differs from ${EXPECTED}; "
+                        "it is in ${PROGRAM}.actual.out\n"
                         "--- expected\n${expected}--- actual\n${out}")
   endif()
 endfunction()

@@ -1,4 +1,4 @@
-// Test helpers for the matrix routines: spreadsheet arrays with GUARD cells, random systems,
+// Test helpers for the matrix routines: spreadsheet arrays filled (Sheet_Of), random systems,
 // and the elimination written out plainly, one element at a time in the order it is defined,
 // as the reference every faster path must match bit for bit.
 #ifndef CELLKITS_TESTS_MATRIX_SUPPORT_H
@@ -15,61 +15,9 @@
 
 #include "bits.h"
 #include "counted.h"
+#include "guarded_cells.h"
 
 namespace ck_test {
-
-// A caller's array dimensioned (0 To R, 0 To C) as VBA lays it out, with GUARD cells before and
-// after, every cell that is not part of the R × C block holding a recognisable signalling-NaN
-// pattern. at(i, j) is element (i, j) of the block; block() is what the routine is passed.
-class Sheet {
-public:
-    static constexpr std::uint64_t GUARD = 0x7ff4deadbeef0001ull;
-    static constexpr std::ptrdiff_t MARGIN = 8;
-
-    Sheet(std::int32_t rows, std::int32_t columns)
-        : R(rows),
-          C(columns),
-          cells_(static_cast<std::int32_t>(2 * MARGIN + (R + 1) * std::ptrdiff_t(C)),
-                 From_Bits(GUARD)) {}
-
-    double* Block() { return cells_.data() + MARGIN; }
-    double& At(std::int32_t i, std::int32_t j) { return Block()[i + std::ptrdiff_t(j) * (R + 1)]; }
-    double At(std::int32_t i, std::int32_t j) const {
-        return cells_[MARGIN + i + std::ptrdiff_t(j) * (R + 1)];
-    }
-
-    // Row-major copy of the R × C block.
-    std::vector<double> Rows() const {
-        std::vector<double> out;
-        for (std::int32_t i = 0; i < R; ++i)
-            for (std::int32_t j = 0; j < C; ++j) out.push_back(At(i, j));
-        return out;
-    }
-
-    // Number of cells outside the block that no longer hold the GUARD pattern.
-    int Damaged_Guards() const {
-        int damaged = 0;
-        for (std::ptrdiff_t k = 0; k < std::ptrdiff_t(cells_.size()); ++k) {
-            const std::ptrdiff_t offset = k - MARGIN;
-            const bool in_block =
-                offset >= 0 && offset < (R + 1) * std::ptrdiff_t(C) && offset % (R + 1) != R;
-            if (!in_block && Bits_Of(cells_[k]) != GUARD) ++damaged;
-        }
-        return damaged;
-    }
-
-    std::vector<std::uint64_t> All_Bits() const {
-        std::vector<std::uint64_t> out;
-        for (double x : cells_) out.push_back(Bits_Of(x));
-        return out;
-    }
-
-    const std::int32_t R;
-    const std::int32_t C;
-
-private:
-    Doubles cells_;
-};
 
 // A sheet holding `rows` (R × C values, row-major) in its block.
 inline Sheet Sheet_Of(std::int32_t R, std::int32_t C, const std::vector<double>& rows) {

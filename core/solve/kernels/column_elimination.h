@@ -40,11 +40,7 @@
 #include <type_traits>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
-
-#ifdef __AVX__
-#  include <immintrin.h>
-#endif
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
@@ -114,21 +110,21 @@ inline __attribute__((always_inline)) void Tile_Steps(
 // in registers across every step, the factors loaded once for all the columns (and with COPY
 // stored to copy, as Tile_Steps).
 template <int COLUMNS, int VECS, int LANES, bool COPY = false>
-inline __attribute__((always_inline)) void Update_Tile(const Column_Update& x, Index c, Index at,
-                                                       double* copy = nullptr) {
+inline __attribute__((always_inline)) void Update_Tile(const Column_Update& update, Index c,
+                                                       Index at, double* copy = nullptr) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    double* const w = x.w + c * x.w_column + at;
-    const double* const a = x.a + c * x.a_column;
-    const double* const f = x.f + at;
-    const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
-    const Index f_step = x.f_step;
+    double* const w = update.w + c * update.w_column + at;
+    const double* const a = update.a + c * update.a_column;
+    const double* const f = update.f + at;
+    const Index w_column = update.w_column, a_column = update.a_column, a_step = update.a_step;
+    const Index f_step = update.f_step;
     Vector acc[std::size_t{COLUMNS}][std::size_t{VECS}];
 #pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
         for (int k = 0; k < VECS; ++k) acc[u][k] = Ops::Load(w + u * w_column + k * LANES);
-    Tile_Steps<COLUMNS, VECS, LANES, COPY>(acc, f, f_step, a, a_column, a_step, x.count, copy);
+    Tile_Steps<COLUMNS, VECS, LANES, COPY>(acc, f, f_step, a, a_column, a_step, update.count, copy);
 #pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #pragma GCC unroll 8
@@ -146,58 +142,58 @@ inline __attribute__((always_inline)) void Prefetch_Rows(const double* p, Index 
 // When the columns are fetched ahead: asks for the rows at … at + VECS·LANES − 1 of the tile
 // after the one at column c, if a whole tile of COLUMNS columns follows before n.
 template <int COLUMNS, int VECS, int LANES>
-inline __attribute__((always_inline)) void Prefetch_Next_Tile(const Column_Update& x, Index c,
+inline __attribute__((always_inline)) void Prefetch_Next_Tile(const Column_Update& update, Index c,
                                                               Index n, Index at) {
-    if (x.ahead && c + 2 * COLUMNS <= n)
+    if (update.ahead && c + 2 * COLUMNS <= n)
         for (int u = 0; u < COLUMNS; ++u)
-            Prefetch_Rows(x.w + (c + COLUMNS + u) * x.w_column + at, VECS * LANES);
+            Prefetch_Rows(update.w + (c + COLUMNS + u) * update.w_column + at, VECS * LANES);
 }
 
 // Columns [from, n), rows at … at + VECS·LANES − 1 of the run, COLUMNS columns at a time, then
 // the columns left over in tiles of half as many, a quarter …
 template <int COLUMNS, int VECS, int LANES>
-inline void Update_Columns_By(const Column_Update& x, Index from, Index n, Index at) {
+inline void Update_Columns_By(const Column_Update& update, Index from, Index n, Index at) {
     Index c = from;
     for (; c + COLUMNS <= n; c += COLUMNS) {
-        Prefetch_Next_Tile<COLUMNS, VECS, LANES>(x, c, n, at);
-        Update_Tile<COLUMNS, VECS, LANES>(x, c, at);
+        Prefetch_Next_Tile<COLUMNS, VECS, LANES>(update, c, n, at);
+        Update_Tile<COLUMNS, VECS, LANES>(update, c, at);
     }
-    if constexpr (COLUMNS > 1) Update_Columns_By<COLUMNS / 2, VECS, LANES>(x, c, n, at);
+    if constexpr (COLUMNS > 1) Update_Columns_By<COLUMNS / 2, VECS, LANES>(update, c, n, at);
 }
 
 // Columns [0, n), rows at … at + VECS·LANES − 1 of the run. A tile of fewer vectors of rows
 // takes more columns, so that every tile holds as many independent partial results, enough to
 // keep the arithmetic busy while each waits for its previous step.
 template <int VECS, int LANES>
-inline void Update_Across(const Column_Update& x, Index n, Index at) {
+inline void Update_Across(const Column_Update& update, Index n, Index at) {
     constexpr int COLUMNS = TILE_COLUMNS * TILE_VECTORS / VECS;
-    Update_Columns_By<COLUMNS, VECS, LANES>(x, 0, n, at);
+    Update_Columns_By<COLUMNS, VECS, LANES>(update, 0, n, at);
 }
 
 // Rows at … end − 1 of the run, fewer than 2·WIDTH of them, in vectors of WIDTH, WIDTH / 2 … 1
 // doubles: the rows after the last whole vector.
 template <int WIDTH>
-void Update_Last_Rows(const Column_Update& x, Index n, Index at, Index end) {
+void Update_Last_Rows(const Column_Update& update, Index n, Index at, Index end) {
     if (at + WIDTH <= end) {
-        Update_Across<1, WIDTH>(x, n, at);
+        Update_Across<1, WIDTH>(update, n, at);
         at += WIDTH;
     }
-    if constexpr (WIDTH > 1) Update_Last_Rows<WIDTH / 2>(x, n, at, end);
+    if constexpr (WIDTH > 1) Update_Last_Rows<WIDTH / 2>(update, n, at, end);
 }
 
 // Rows at … length − 1 of the run in columns [0, n), whole tiles of rows first, then narrower
 // ones, then the rows after the last whole vector. The rows are the outer loop, so that the
 // factors of a stretch of rows serve every column of the block.
 template <int LANES>
-void Update_Rows_From(const Column_Update& x, Index n, Index at, Index length) {
+void Update_Rows_From(const Column_Update& update, Index n, Index at, Index length) {
     for (; at + TILE_VECTORS * LANES <= length; at += TILE_VECTORS * LANES)
-        Update_Across<TILE_VECTORS, LANES>(x, n, at);
+        Update_Across<TILE_VECTORS, LANES>(update, n, at);
     if (TILE_VECTORS > 2 && at + 2 * LANES <= length) {
-        Update_Across<2, LANES>(x, n, at);
+        Update_Across<2, LANES>(update, n, at);
         at += 2 * LANES;
     }
-    for (; at + LANES <= length; at += LANES) Update_Across<1, LANES>(x, n, at);
-    if constexpr (LANES > 1) Update_Last_Rows<LANES / 2>(x, n, at, length);
+    for (; at + LANES <= length; at += LANES) Update_Across<1, LANES>(update, n, at);
+    if constexpr (LANES > 1) Update_Last_Rows<LANES / 2>(update, n, at, length);
 }
 
 // The number of doubles from p to the next boundary of a vector (0 when p is on one).
@@ -212,13 +208,13 @@ inline Index To_Vector_Boundary(const double* p) {
 // off a boundary of two doubles, then a vector of two when it is off a boundary of four … Each
 // of these loads is whole on its own boundary. Returns the row where the whole vectors start.
 template <int WIDTH, int LANES>
-Index Update_First_Rows(const Column_Update& x, Index n, Index at, Index length) {
+Index Update_First_Rows(const Column_Update& update, Index n, Index at, Index length) {
     if constexpr (WIDTH < LANES) {
-        if (at + WIDTH <= length && To_Vector_Boundary<2 * WIDTH>(x.w + at) != 0) {
-            Update_Across<1, WIDTH>(x, n, at);
+        if (at + WIDTH <= length && To_Vector_Boundary<2 * WIDTH>(update.w + at) != 0) {
+            Update_Across<1, WIDTH>(update, n, at);
             at += WIDTH;
         }
-        return Update_First_Rows<2 * WIDTH, LANES>(x, n, at, length);
+        return Update_First_Rows<2 * WIDTH, LANES>(update, n, at, length);
     }
     return at;
 }
@@ -227,11 +223,11 @@ Index Update_First_Rows(const Column_Update& x, Index n, Index at, Index length)
 // vector boundary: then one run of rows can start on the boundary in all of them at once. So it
 // is in an array whose column stride is a multiple of the vector's width.
 template <int LANES>
-inline bool Columns_Share_Alignment(const Column_Update& x) {
+inline bool Columns_Share_Alignment(const Column_Update& update) {
     constexpr std::uintptr_t BYTES = sizeof(double) * LANES;
-    const auto w = reinterpret_cast<std::uintptr_t>(x.w);
-    const auto f = reinterpret_cast<std::uintptr_t>(x.f);
-    return x.w_column % LANES == 0 && x.f_step % LANES == 0 && (w - f) % BYTES == 0;
+    const auto w = reinterpret_cast<std::uintptr_t>(update.w);
+    const auto f = reinterpret_cast<std::uintptr_t>(update.f);
+    return update.w_column % LANES == 0 && update.f_step % LANES == 0 && (w - f) % BYTES == 0;
 }
 
 // The fewest columns for which the factors are copied to a stretch of their own: for fewer the
@@ -246,25 +242,25 @@ constexpr Index COPY_FACTORS_FROM = 4;
 // the loads it needs anyway; the copy changes no value. The rows left after the last whole
 // stretch read the factors where they stand.
 template <int LANES>
-void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index length) {
+void Update_Columns_Copying_Factors(const Column_Update& update, Index n, Index length) {
     constexpr Index STRETCH = TILE_VECTORS * LANES;
     static_assert(COPY_FACTORS_FROM >= TILE_COLUMNS, "the first tile of a stretch makes the copy");
     double storage[std::size_t{PANEL_LIMIT} * std::size_t{STRETCH} + std::size_t{LANES}];
     double* const stretch = storage + To_Vector_Boundary<LANES>(storage);
-    Column_Update y = x;
-    y.f = stretch;
-    y.f_step = STRETCH;
+    Column_Update moved = update;
+    moved.f = stretch;
+    moved.f_step = STRETCH;
     Index at = 0;
     for (; at + STRETCH <= length; at += STRETCH) {
-        if (x.ahead && at + 2 * STRETCH <= length)
-            for (Index q = 0; q < x.count; ++q)
-                Prefetch_Rows(x.f + q * x.f_step + at + STRETCH, STRETCH);
-        Prefetch_Next_Tile<TILE_COLUMNS, TILE_VECTORS, LANES>(x, 0, n, at);
-        Update_Tile<TILE_COLUMNS, TILE_VECTORS, LANES, true>(x, 0, at, stretch);
-        y.w = x.w + at;
-        Update_Columns_By<TILE_COLUMNS, TILE_VECTORS, LANES>(y, TILE_COLUMNS, n, 0);
+        if (update.ahead && at + 2 * STRETCH <= length)
+            for (Index q = 0; q < update.count; ++q)
+                Prefetch_Rows(update.f + q * update.f_step + at + STRETCH, STRETCH);
+        Prefetch_Next_Tile<TILE_COLUMNS, TILE_VECTORS, LANES>(update, 0, n, at);
+        Update_Tile<TILE_COLUMNS, TILE_VECTORS, LANES, true>(update, 0, at, stretch);
+        moved.w = update.w + at;
+        Update_Columns_By<TILE_COLUMNS, TILE_VECTORS, LANES>(moved, TILE_COLUMNS, n, 0);
     }
-    Update_Rows_From<LANES>(x, n, at, length);
+    Update_Rows_From<LANES>(update, n, at, length);
 }
 
 // Columns [0, n), a run of `length` rows. Where the columns share one alignment the rows
@@ -272,23 +268,24 @@ void Update_Columns_Copying_Factors(const Column_Update& x, Index n, Index lengt
 // from there; elsewhere the factors are copied to stretches on the boundary. Every element gets
 // the same operations whichever rows it is grouped with.
 template <int LANES>
-void Update_Columns(const Column_Update& x, Index n, Index length) {
+void Update_Columns(const Column_Update& update, Index n, Index length) {
     if (n <= 0 || length <= 0) return;
-    if (LANES == 1 || Columns_Share_Alignment<LANES>(x)) {
-        Update_Rows_From<LANES>(x, n, Update_First_Rows<1, LANES>(x, n, 0, length), length);
+    if (LANES == 1 || Columns_Share_Alignment<LANES>(update)) {
+        Update_Rows_From<LANES>(update, n, Update_First_Rows<1, LANES>(update, n, 0, length),
+                                length);
     } else if (n >= COPY_FACTORS_FROM) {
-        Update_Columns_Copying_Factors<LANES>(x, n, length);
+        Update_Columns_Copying_Factors<LANES>(update, n, length);
     } else {
-        Update_Rows_From<LANES>(x, n, 0, length);
+        Update_Rows_From<LANES>(update, n, 0, length);
     }
 }
 
 // The same update seen from row r of the run on.
-inline Column_Update Rows_From(const Column_Update& x, Index r) {
-    Column_Update y = x;
-    y.w += r;
-    y.f += r;
-    return y;
+inline Column_Update Rows_From(const Column_Update& update, Index r) {
+    Column_Update moved = update;
+    moved.w += r;
+    moved.f += r;
+    return moved;
 }
 
 // ---- The rows at the ends of the runs, in whole vectors of four ----
@@ -302,56 +299,8 @@ inline Column_Update Rows_From(const Column_Update& x, Index r) {
 // Nothing outside the pieces' rows is read or written, so a vector may reach past either end of a
 // column or of the array. Lanes no piece fills hold zeros, whose results are never stored.
 
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
 constexpr bool MASKED_FOUR = true;
-
-using Four = Lanes<4>::Vector;
-using Four_Bits = long long __attribute__((vector_size(32)));
-
-// A lane mask as the masked loads and stores take it: all ones in the lanes given, held as
-// plain integers, so that nothing on the stack needs a 32-byte boundary (the Windows ABIs do not
-// keep the stack on one).
-struct Lane_Mask {
-    long long lane[4];
-};
-
-inline Lane_Mask Lane_Mask_Of(unsigned lanes) {
-    Lane_Mask m{};
-    for (unsigned l = 0; l < 4; ++l) m.lane[l] = (lanes >> l) & 1u ? -1 : 0;
-    return m;
-}
-
-inline __attribute__((always_inline)) __m256i Mask_Bits(const Lane_Mask& m) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.lane));
-}
-
-inline __attribute__((always_inline)) Four Masked_Load(const double* p, const Lane_Mask& m) {
-    return Four(_mm256_maskload_pd(p, Mask_Bits(m)));
-}
-
-// The lanes given of v to p … p + 3, each half of the vector by one store of both its lanes or
-// of the one given (a masked store takes many times as long on some processors).
-inline __attribute__((always_inline)) void Store_Lanes(double* p, unsigned lanes, Four v) {
-    const __m128d low = _mm256_castpd256_pd128(__m256d(v));
-    const __m128d high = _mm256_extractf128_pd(__m256d(v), 1);
-    if ((lanes & 3u) == 3u)
-        _mm_storeu_pd(p, low);
-    else if (lanes & 1u)
-        _mm_store_sd(p, low);
-    else if (lanes & 2u)
-        _mm_storeh_pd(p + 1, low);
-    if ((lanes & 12u) == 12u)
-        _mm_storeu_pd(p + 2, high);
-    else if (lanes & 4u)
-        _mm_store_sd(p + 2, high);
-    else if (lanes & 8u)
-        _mm_storeh_pd(p + 3, high);
-}
-
-// The lanes of a and b together, where each lane is zero bits in one of them.
-inline __attribute__((always_inline)) Four Either(Four a, Four b) {
-    return Four(Four_Bits(a) | Four_Bits(b));
-}
 
 // Up to four vectors of end rows, each made of pieces: a piece is those of the rows `row` …
 // `row` + 3 (row on a boundary, possibly before row 0 or past the run) in the lanes of its mask.
@@ -387,13 +336,13 @@ struct End_Vectors {
 // The end vectors of columns c … c + COLUMNS − 1, VECS of them, with their factors at
 // factors[(q·VECS + v)·4] for step q: as Update_Tile.
 template <int COLUMNS, int VECS>
-inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& x,
+inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& update,
                                                            const End_Vectors& ends,
                                                            const double* factors, Index c) {
     using Ops = Lanes<4>;
-    double* const w = x.w + c * x.w_column;
-    const double* const a = x.a + c * x.a_column;
-    const Index w_column = x.w_column, a_column = x.a_column, a_step = x.a_step;
+    double* const w = update.w + c * update.w_column;
+    const double* const a = update.a + c * update.a_column;
+    const Index w_column = update.w_column, a_column = update.a_column, a_step = update.a_step;
     Four acc[std::size_t{COLUMNS}][std::size_t{VECS}];
 #  pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
@@ -405,7 +354,7 @@ inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& 
                 acc[u][v] = Either(acc[u][v],
                                    Masked_Load(w + u * w_column + e.piece[p].row, e.piece[p].mask));
         }
-    Tile_Steps<COLUMNS, VECS, 4>(acc, factors, VECS * 4, a, a_column, a_step, x.count);
+    Tile_Steps<COLUMNS, VECS, 4>(acc, factors, VECS * 4, a, a_column, a_step, update.count);
 #  pragma GCC unroll 8
     for (int u = 0; u < COLUMNS; ++u)
 #  pragma GCC unroll 4
@@ -417,62 +366,64 @@ inline __attribute__((always_inline)) void Update_End_Tile(const Column_Update& 
 }
 
 template <int COLUMNS, int VECS>
-void Update_End_Columns_By(const Column_Update& x, const End_Vectors& ends, const double* factors,
-                           Index from, Index n) {
+void Update_End_Columns_By(const Column_Update& update, const End_Vectors& ends,
+                           const double* factors, Index from, Index n) {
     Index c = from;
-    for (; c + COLUMNS <= n; c += COLUMNS) Update_End_Tile<COLUMNS, VECS>(x, ends, factors, c);
-    if constexpr (COLUMNS > 1) Update_End_Columns_By<COLUMNS / 2, VECS>(x, ends, factors, c, n);
+    for (; c + COLUMNS <= n; c += COLUMNS) Update_End_Tile<COLUMNS, VECS>(update, ends, factors, c);
+    if constexpr (COLUMNS > 1)
+        Update_End_Columns_By<COLUMNS / 2, VECS>(update, ends, factors, c, n);
 }
 
 // Columns [0, n) of the end vectors, VECS of them: their factors of every step gathered first
 // into whole vectors on a boundary, which every column's tile then loads.
 template <int VECS>
-__attribute__((noinline)) void Update_End_Vectors(const Column_Update& x, const End_Vectors& ends,
-                                                  Index n) {
+__attribute__((noinline)) void Update_End_Vectors(const Column_Update& update,
+                                                  const End_Vectors& ends, Index n) {
     constexpr int MOST = TILE_COLUMNS * TILE_VECTORS / VECS;
     constexpr int COLUMNS = MOST > 1 ? MOST : 1;
     double storage[std::size_t{PANEL_LIMIT} * std::size_t{4 * VECS} + 4];
     double* const factors = storage + To_Vector_Boundary<4>(storage);
-    for (Index q = 0; q < x.count; ++q)
+    for (Index q = 0; q < update.count; ++q)
         for (int v = 0; v < VECS; ++v) {
             const End_Vectors::Vector& e = ends.vector[v];
             Four f = Lanes<4>::Splat(0.0);
             for (int p = 0; p < e.pieces; ++p)
-                f = Either(f, Masked_Load(x.f + q * x.f_step + e.piece[p].row, e.piece[p].mask));
+                f = Either(
+                    f, Masked_Load(update.f + q * update.f_step + e.piece[p].row, e.piece[p].mask));
             Lanes<4>::Store(factors + (q * VECS + v) * 4, f);
         }
-    Update_End_Columns_By<COLUMNS, VECS>(x, ends, factors, 0, n);
+    Update_End_Columns_By<COLUMNS, VECS>(update, ends, factors, 0, n);
 }
 
-// Rows [from, to) of columns [0, n) (x seen from row 0) in whole vectors of four from the first
-// boundary, the pieces left at the ends added to `ends`.
-inline void Update_Whole_Fours(const Column_Update& x, Index n, Index from, Index to,
+// Rows [from, to) of columns [0, n) (update seen from row 0) in whole vectors of four from the
+// first boundary, the pieces left at the ends added to `ends`.
+inline void Update_Whole_Fours(const Column_Update& update, Index n, Index from, Index to,
                                End_Vectors& ends) {
     if (to <= from) return;
-    const Index lead = To_Vector_Boundary<4>(x.w + from);
+    const Index lead = To_Vector_Boundary<4>(update.w + from);
     const Index start = from + Min_Of(lead, to - from);
     const Index end = start + (to - start) / 4 * 4;
     ends.Add(from + lead - 4, from, start);
-    if (end > start) Update_Rows_From<4>(Rows_From(x, start), n, 0, end - start);
+    if (end > start) Update_Rows_From<4>(Rows_From(update, start), n, 0, end - start);
     ends.Add(end, end, to);
 }
 
-// The other rows of columns [0, n), rows [0, i0) and [below, N) (x seen from row 0), where the
+// The other rows of columns [0, n), rows [0, i0) and [below, N) (update seen from row 0), where the
 // columns share one alignment.
-inline void Update_Other_Rows_In_Fours(const Column_Update& x, Index n, Index i0, Index below,
+inline void Update_Other_Rows_In_Fours(const Column_Update& update, Index n, Index i0, Index below,
                                        Index N) {
     End_Vectors ends;
-    Update_Whole_Fours(x, n, 0, i0, ends);
-    Update_Whole_Fours(x, n, below, N, ends);
+    Update_Whole_Fours(update, n, 0, i0, ends);
+    Update_Whole_Fours(update, n, below, N, ends);
     switch (ends.count) {
         case 1:
-            return Update_End_Vectors<1>(x, ends, n);
+            return Update_End_Vectors<1>(update, ends, n);
         case 2:
-            return Update_End_Vectors<2>(x, ends, n);
+            return Update_End_Vectors<2>(update, ends, n);
         case 3:
-            return Update_End_Vectors<3>(x, ends, n);
+            return Update_End_Vectors<3>(update, ends, n);
         case 4:
-            return Update_End_Vectors<4>(x, ends, n);
+            return Update_End_Vectors<4>(update, ends, n);
         default:
             return;
     }
@@ -482,29 +433,29 @@ constexpr bool MASKED_FOUR = false;
 inline void Update_Other_Rows_In_Fours(const Column_Update&, Index, Index, Index, Index) {}
 #endif
 
-// The other rows of columns [0, n) of a block (x seen from row 0): rows [0, i0) above the pivot
-// rows and [below, N) below them.
+// The other rows of columns [0, n) of a block (update seen from row 0): rows [0, i0) above the
+// pivot rows and [below, N) below them.
 template <int LANES>
-void Update_Other_Rows(const Column_Update& x, Index n, Index i0, Index below, Index N) {
+void Update_Other_Rows(const Column_Update& update, Index n, Index i0, Index below, Index N) {
     if (n <= 0) return;
     if constexpr (LANES == 4 && MASKED_FOUR)
-        if (Columns_Share_Alignment<LANES>(x)) {
-            if (To_Vector_Boundary<LANES>(x.w) == 0)
-                return Update_Other_Rows_In_Fours(x, n, i0, below, N);
+        if (Columns_Share_Alignment<LANES>(update)) {
+            if (To_Vector_Boundary<LANES>(update.w) == 0)
+                return Update_Other_Rows_In_Fours(update, n, i0, below, N);
             // Off the boundary, each run would start and end with pieces of vectors, and its
             // whole vectors would split into narrower tiles: the runs go in whole tiles from
             // their first row instead, with their factors copied to a block on the boundary
             // (in a profile at 99 equations 16 bytes off, the pieces took twice the time per row
             // of the whole tiles).
             if (n >= COPY_FACTORS_FROM) {
-                Update_Columns_Copying_Factors<LANES>(x, n, i0);
+                Update_Columns_Copying_Factors<LANES>(update, n, i0);
                 if (below < N)
-                    Update_Columns_Copying_Factors<LANES>(Rows_From(x, below), n, N - below);
+                    Update_Columns_Copying_Factors<LANES>(Rows_From(update, below), n, N - below);
                 return;
             }
         }
-    Update_Columns<LANES>(x, n, i0);
-    if (below < N) Update_Columns<LANES>(Rows_From(x, below), n, N - below);
+    Update_Columns<LANES>(update, n, i0);
+    if (below < N) Update_Columns<LANES>(Rows_From(update, below), n, N - below);
 }
 
 // ---- The panel's pivot rows in the columns being updated ----
@@ -586,7 +537,7 @@ inline void Move_Elements(double* t, Index t_column, double* b, Index b_row, Ind
         }
 }
 
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
 // Four pivot rows by four columns from the array to the block or back, transposed in registers.
 template <bool IN>
 inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_column, double* b,
@@ -609,7 +560,7 @@ inline __attribute__((always_inline)) void Move_Four_By_Four(double* t, Index t_
 template <bool IN>
 inline void Move_Pivot_Rows(double* t, Index t_column, double* b, Index b_row, Index count,
                             Index width) {
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
     const Index rows = count / 4 * 4, columns = width / 4 * 4;
     for (Index k = 0; k < columns; k += 4)
         for (Index q = 0; q < rows; q += 4)
@@ -643,9 +594,9 @@ __attribute__((noinline)) void Apply_Steps(const View& T, const View& F, Index N
         Move_Pivot_Rows<true>(&T(i0, c), T.column_step, a, CHUNK, count, width);
         Prepare_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         // The other rows: those above the pivot rows, then those below.
-        const Column_Update x{&T(0, c), T.column_step, a,     1,    CHUNK,
-                              &F(0, 0), F.column_step, count, ahead};
-        Update_Other_Rows<LANES>(x, width, i0, below, N);
+        const Column_Update update{&T(0, c), T.column_step, a,     1,    CHUNK,
+                                   &F(0, 0), F.column_step, count, ahead};
+        Update_Other_Rows<LANES>(update, width, i0, below, N);
         Finish_Pivot_Rows<LANES>(a, CHUNK, width, F, i0, count);
         Move_Pivot_Rows<false>(&T(i0, c), T.column_step, a, CHUNK, count, width);
     }
@@ -660,12 +611,12 @@ inline void Apply_Steps_To_Column(const View& T, const View& F, Index N, Index i
                                   Index c, Index s) {
     for (Index q = s; q < count; ++q) {
         const Index p = i0 + q;
-        const double x = T(p, c) / F(p, q);
-        T(p, c) = x;
+        const double update = T(p, c) / F(p, q);
+        T(p, c) = update;
         double* const column = &T(0, c);
         const double* const factor = &F(0, q);
-        for (Index r = 0; r < p; ++r) column[r] = column[r] - factor[r] * x;
-        for (Index r = p + 1; r < N; ++r) column[r] = column[r] - factor[r] * x;
+        for (Index r = 0; r < p; ++r) column[r] = column[r] - factor[r] * update;
+        for (Index r = p + 1; r < N; ++r) column[r] = column[r] - factor[r] * update;
     }
 }
 
@@ -706,17 +657,17 @@ inline void Step_Rows(double* __restrict first, double x0, double* __restrict se
 }
 
 template <int LANES>
-inline void Step_Rows(double* __restrict column, double x, const double* __restrict factor,
+inline void Step_Rows(double* __restrict column, double update, const double* __restrict factor,
                       Index from, Index to) {
     using Ops = Lanes<LANES>;
     Index r = from;
     for (const Index lead = Min_Of(from + To_Vector_Boundary<LANES>(column + from), to); r < lead;
          ++r)
-        column[r] = column[r] - factor[r] * x;
-    const auto v = Ops::Splat(x);
+        column[r] = column[r] - factor[r] * update;
+    const auto v = Ops::Splat(update);
     for (; r + LANES <= to; r += LANES)
         Ops::Store(column + r, Ops::Load(column + r) - Ops::Load(factor + r) * v);
-    for (; r < to; ++r) column[r] = column[r] - factor[r] * x;
+    for (; r < to; ++r) column[r] = column[r] - factor[r] * update;
 }
 
 // Step q (pivot row p) on the columns [first, last) of the column-major panel F: the pivot row's

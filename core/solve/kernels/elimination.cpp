@@ -1,5 +1,6 @@
 // Which elimination kernel runs: the vector unit found once per process, the unrolled kernel of
-// small systems, and the blocked kernels of each unit (compiled in elimination_<unit>.cpp).
+// small systems, and the table of the blocked kernels of each unit (compiled in
+// elimination_<unit>.cpp).
 
 #include "elimination.h"
 
@@ -42,7 +43,7 @@ bool Processor_Runs(Vector_Unit unit) {
 }
 
 Vector_Unit Find_Widest_Vector_Unit() {
-    if (Processor_Runs(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
+    if (AVX512_KERNELS_BUILT && Processor_Runs(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
     if (Processor_Runs(Vector_Unit::AVX2)) return Vector_Unit::AVX2;
     return Vector_Unit::SSE2;
 }
@@ -52,7 +53,7 @@ Vector_Unit Find_Widest_Vector_Unit() {
 // xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).
 template <Index N, class Matrix>
 __attribute__((noinline)) void Eliminate_Small_Out_Of_Line(const Matrix& m) {
-    Eliminate_Small<N>(m);
+    Eliminate_Unrolled<N>(m);
 }
 
 template <Index N>
@@ -63,9 +64,31 @@ void Eliminate_Small_Of_Size(double* A, Index row_step, Index column_step) {
         Eliminate_Small_Out_Of_Line<N>(View{A, row_step, column_step});
 }
 
+// The SSE2 copy into a work area: the work matrix's own, with the same signature as the units'.
+void Load_Rows_SSE2(const double* M, Index R, Index C, double* W, Index L) {
+    cellkits::Load_Rows(M, static_cast<std::int32_t>(R), static_cast<std::int32_t>(C), W, L);
+}
+
+// The kernels of each vector unit, in the order of Vector_Unit: the one place that names them.
+// Without CK_AVX512 the AVX-512 kernels are not built (no test here can run them), and the AVX2
+// kernels serve the processors that have AVX-512.
+const Unit_Kernels KERNELS[] = {
+    {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2, Load_Rows_SSE2},
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2},
+#ifdef CK_AVX512
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512},
+#else
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2},
+#endif
+};
+
 }  // namespace
 
-bool Vector_Unit_Available(Vector_Unit unit) { return Processor_Runs(unit); }
+const Unit_Kernels& Kernels_Of(Vector_Unit unit) { return KERNELS[static_cast<int>(unit)]; }
+
+bool Vector_Unit_Available(Vector_Unit unit) {
+    return (unit != Vector_Unit::AVX512 || AVX512_KERNELS_BUILT) && Processor_Runs(unit);
+}
 
 Vector_Unit Widest_Vector_Unit() {
     // 0 until the first call has looked; then 1 + the unit. Constant-initialised, so nothing
@@ -79,8 +102,7 @@ Vector_Unit Widest_Vector_Unit() {
     return static_cast<Vector_Unit>(unit - 1);
 }
 
-void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
-                     std::ptrdiff_t column_step) {
+void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step) {
     switch (N) {
         case 1:
             return Eliminate_Small_Of_Size<1>(A, row_step, column_step);
@@ -99,50 +121,25 @@ void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
     }
 }
 
-Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
-                                          std::ptrdiff_t L) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return Eliminate_Rows_Leaving_Unit_Columns_AVX512(W, N, L);
-        case Vector_Unit::AVX2:
-            return Eliminate_Rows_Leaving_Unit_Columns_AVX2(W, N, L);
-        case Vector_Unit::SSE2:
-            break;
-    }
-    return Eliminate_Rows_Leaving_Unit_Columns_SSE2(W, N, L);
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N, Index L) {
+    return Kernels_Of(unit).eliminate_rows_leaving_unit_columns(W, N, L);
 }
 
-void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L) {
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, Index L) {
     Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns(unit, W, N, L));
 }
 
-void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
-               std::ptrdiff_t L) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return Load_Rows_AVX512(M, R, C, W, L);
-        case Vector_Unit::AVX2:
-            return Load_Rows_AVX2(M, R, C, W, L);
-        case Vector_Unit::SSE2:
-            break;
-    }
-    cellkits::Load_Rows(M, R, C, W, L);
+void Load_Rows_For_Unit(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C,
+                        double* W, Index L) {
+    Kernels_Of(unit).load_rows(M, R, C, W, L);
 }
 
-void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done) {
+void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done) {
     Fill_Reduced_Columns(View{M, 1, S}, N, done);
 }
 
-void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return Eliminate_Columns_AVX512(M, N, S);
-        case Vector_Unit::AVX2:
-            return Eliminate_Columns_AVX2(M, N, S);
-        case Vector_Unit::SSE2:
-            break;
-    }
-    Eliminate_Columns_SSE2(M, N, S);
+void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S) {
+    Kernels_Of(unit).eliminate_columns(M, N, S);
 }
 
 }  // namespace elimination

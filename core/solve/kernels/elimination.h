@@ -13,7 +13,6 @@
 #  error "The elimination kernels are the solve library's own: include solve/gauss_jordan.h"
 #endif
 
-#include <cstddef>
 #include <cstdint>
 
 #include "storage/work_storage.h"
@@ -22,6 +21,14 @@ namespace cellkits {
 namespace elimination {
 
 enum class Vector_Unit { SSE2, AVX2, AVX512 };
+
+// Whether the AVX-512 kernels are in this build (the CMake option CK_AVX512, off by default):
+// without them Vector_Unit::AVX512 is never available, and the AVX2 kernels serve.
+#ifdef CK_AVX512
+constexpr bool AVX512_KERNELS_BUILT = true;
+#else
+constexpr bool AVX512_KERNELS_BUILT = false;
+#endif
 
 // Whether this processor (and operating system) runs code for the unit.
 bool Vector_Unit_Available(Vector_Unit unit);
@@ -35,26 +42,35 @@ constexpr std::int32_t SMALL_SYSTEM = 6;
 
 // The augmented matrix (N rows, N + 1 columns, 1 ≤ N ≤ SMALL_SYSTEM) with element (r, c) at
 // A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size.
-void Eliminate_Small(double* A, std::int32_t N, std::ptrdiff_t row_step,
-                     std::ptrdiff_t column_step);
+void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step);
 
 // The augmented matrix (N rows, N + 1 columns) row-major with row length L.
-void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, std::ptrdiff_t L);
+void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, Index L);
 // The same, but the unit columns that follow from column 0 alone are left unwritten, for a
 // caller that copies the matrix elsewhere to write them there (Fill_Unit_Columns): returns how
 // far they reach, columns 1 … returned − 1 (none when it returns 0 or 1).
-std::ptrdiff_t Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
-                                                   std::ptrdiff_t L);
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N, Index L);
 // The R × C block of spreadsheet matrix M copied into rows 0 … R − 1, columns 0 … C − 1 of the
 // row-major W (row length L), bit for bit as Load_Rows copies it, with the unit's vectors.
-void Load_Rows(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C, double* W,
-               std::ptrdiff_t L);
+void Load_Rows_For_Unit(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C,
+                        double* W, Index L);
 // Columns 1 … done − 1 of the reduced spreadsheet matrix M (N rows, column stride S) as the
 // elimination leaves them, from its column 0: row k holds 1 in column k, +0.0 right of it and
 // its column-0 value left of it.
-void Fill_Unit_Columns(double* M, std::int32_t N, std::ptrdiff_t S, std::ptrdiff_t done);
+void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done);
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
-void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
+void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S);
+
+// The blocked kernels of one vector unit and its copy into a work area, as the three entry points
+// above take them.
+struct Unit_Kernels {
+    Index (*eliminate_rows_leaving_unit_columns)(double* W, Index N, Index L);
+    void (*eliminate_columns)(double* M, Index N, Index S);
+    void (*load_rows)(const double* M, Index R, Index C, double* W, Index L);
+};
+
+// The kernels of the unit (those of AVX2 for AVX-512 when AVX512_KERNELS_BUILT is false).
+const Unit_Kernels& Kernels_Of(Vector_Unit unit);
 
 // The blocked kernels per vector unit, and the copy into a work area of the units with four
 // lanes or more, each compiled for that unit alone (elimination_<unit>.cpp).

@@ -15,10 +15,14 @@
 
 #include <limits>
 
+#include "lanes/lanes.h"
 #include "storage/work_storage.h"
 
 namespace cellkits {
 namespace elimination {
+
+// The kernels' vectors, as wide as the unit each translation unit is compiled for.
+using namespace lanes;
 namespace {
 
 // A matrix in either layout: element (r, c) at base[r·row_step + c·column_step]. Row-major
@@ -129,7 +133,7 @@ inline void Fill_Reduced_Columns(const View& m, Index N, Index done) {
 // The plain elimination, one step at a time over all N + 1 columns, of a system small enough to
 // be unrolled in full: N is known when it is compiled, as in a loop written for one size.
 template <Index N, class Pivot = Textbook_Pivot, class Matrix>
-inline void Eliminate_Small(const Matrix& m) {
+inline void Eliminate_Unrolled(const Matrix& m) {
 #pragma GCC unroll 16
     for (Index i = 0; i < N; ++i) {
         if (!Bring_Pivot_Row<Pivot>(m, i, N)) return Fill_No_Solution(m, N);

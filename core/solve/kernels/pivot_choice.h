@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {

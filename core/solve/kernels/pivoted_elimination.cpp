@@ -14,7 +14,7 @@ namespace {
 // Each size and layout out of line, as the textbook elimination's small kernels are.
 template <Index N, class Matrix>
 __attribute__((noinline)) void Eliminate_Small_Pivoted_Out_Of_Line(const Matrix& m) {
-    Eliminate_Small<N, Largest_Pivot>(m);
+    Eliminate_Unrolled<N, Largest_Pivot>(m);
 }
 
 template <Index N>

@@ -18,9 +18,9 @@
 #include <cstddef>
 
 #include "elimination_steps.h"
+#include "lanes/lanes.h"
 #include "pivot_choice.h"
 #include "row_elimination.h"
-#include "vector_lanes.h"
 
 namespace cellkits {
 namespace elimination {
@@ -102,7 +102,7 @@ template <int LANES>
 inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
                                double (*b)[BLOCK_LENGTH]) {
     Index r = 0;
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
     if constexpr (LANES == 4) {
         using Ops = Lanes<4>;
         if (width == ROW_PANEL) {

@@ -5,13 +5,13 @@
 #define CELLKITS_CORE_SOLVE_KERNELS_ROW_COPIES_H
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
 namespace {
 
-#ifdef __AVX__
+#if CK_LANES_OF_FOUR
 // The R × C block of M (column stride R + 1) into rows 0 … R − 1, columns 0 … C − 1 of W (row
 // length L): four rows by four columns at a time, four elements of each of four columns loaded
 // as one vector each and transposed in registers into four elements of each of four rows (a

@@ -41,7 +41,7 @@
 #include <type_traits>
 
 #include "elimination_steps.h"
-#include "vector_lanes.h"
+#include "lanes/lanes.h"
 
 namespace cellkits {
 namespace elimination {
@@ -136,33 +136,28 @@ inline __attribute__((always_inline)) void Apply_Pass(double* row, double* const
 template <int LANES>
 constexpr std::size_t BROADCAST_STEP = std::size_t{ROW_PANEL} * std::size_t{LANES};
 
-// The vector registers a unit has: 32 with AVX-512, else 16 on x86-64 and 8 on 32-bit x86.
-template <int LANES>
-constexpr int VECTOR_REGISTERS = LANES == 8 ? 32 : (sizeof(void*) == 8 ? 16 : 8);
-
 // How many of a block's factors stay in registers through its pass: those left over once the
 // rows' partial results, the pivot-row vector and one product have theirs.
 template <int LANES, int ROWS>
 constexpr int REGISTER_FACTORS = VECTOR_REGISTERS<LANES> - 2 - ROWS;
 
-// All STEPS steps in one pass over ROWS consecutive rows, row r at row0 + r·step, pivot row q at
-// pivot0 + q·step (the stride known when compiled unless STRIDE is 0): each row's elements in
-// [from, to) lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, and when `zero` its
-// column-0 element becomes column0[r] (the same steps, taken with the factors), row r's factors
-// read from the broadcast array fb (each product
-// takes its factor straight from memory, but for the first few). The registers hold the rows'
-// partial results, one pivot-row vector and those few factors, so every row is loaded and
-// stored once for the whole panel.
+// All STEPS steps in one pass over ROWS consecutive rows, row r at row0 + r·row_stride, pivot row
+// q at pivot0 + q·row_stride (the stride known when compiled unless STRIDE is 0): each row's
+// elements in [from, to) lose f(0)·pivots[0][j], then f(1)·pivots[1][j], … in order, and when
+// `zero` its column-0 element becomes column0[r] (the same steps, taken with the factors), row r's
+// factors read from the broadcast array fb (each product takes its factor straight from memory, but
+// for the first few). The registers hold the rows' partial results, one pivot-row vector and those
+// few factors, so every row is loaded and stored once for the whole panel.
 template <int LANES, int STEPS, int ROWS, Index STRIDE>
 inline __attribute__((always_inline)) void Apply_Block(double* row0, const double* pivot0,
-                                                       Index step, const double* fb,
+                                                       Index row_stride, const double* fb,
                                                        const double* column0, Index from, Index to,
                                                        bool zero) {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
     using Pair = Lanes<2>;
     constexpr Index F_ROW = Index{BROADCAST_STEP<LANES>};
-    const Index stride = STRIDE != 0 ? STRIDE : step;
+    const Index stride = STRIDE != 0 ? STRIDE : row_stride;
     // The first HELD factors (row by row, step by step) in registers, the others read from fb.
     constexpr int HELD =
         REGISTER_FACTORS<LANES, ROWS> < ROWS * STEPS ? REGISTER_FACTORS<LANES, ROWS> : ROWS * STEPS;
@@ -376,15 +371,16 @@ constexpr Index BLOCK_ROWS = sizeof(void*) == 8 ? 8 : 4;
 // `steps` steps over ROWS consecutive rows in one pass (Apply_Block), the rows' stride that of
 // the work matrix compiled in where it is one.
 template <int LANES, int ROWS>
-void Apply_Block(Index steps, double* row0, const double* pivot0, Index step, const double* fb,
-                 const double* column0, Index from, Index to, bool zero) {
+void Apply_Block(Index steps, double* row0, const double* pivot0, Index row_stride,
+                 const double* fb, const double* column0, Index from, Index to, bool zero) {
     With_Steps(steps, [&](auto count) {
         constexpr int STEPS = decltype(count)::value;
-        if (step == WORK_DIM)
-            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, step, fb, column0, from,
-                                                             to, zero);
+        if (row_stride == WORK_DIM)
+            Apply_Block<LANES, STEPS, ROWS, Index{WORK_DIM}>(row0, pivot0, row_stride, fb, column0,
+                                                             from, to, zero);
         else
-            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, step, fb, column0, from, to, zero);
+            Apply_Block<LANES, STEPS, ROWS, 0>(row0, pivot0, row_stride, fb, column0, from, to,
+                                               zero);
     });
 }
 

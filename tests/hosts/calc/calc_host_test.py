@@ -1,61 +1,51 @@
 # The Calc extension in a real LibreOffice Calc: installs the built extension with unopkg into
 # a fresh user profile, recalculates worksheet_functions.fods in a headless office driven over
 # a UNO pipe, and compares every result cell bit for bit with the same routine called directly
-# on the built shared objects; an error cell must hold the expected Calc error. It also checks
-# what the Insert Function dialog lists for each function.
+# on the built shared objects; an error cell must hold the expected Calc error. On a sheet it
+# fills itself it checks what users do beyond the examples (whole columns and rows, error values
+# in argument cells, impossible counts, with a time bound), and it saves cells typed in Calc as
+# an .xls, checks the names stored and the bits computed when it is opened again. It also checks
+# what the Insert Function dialog lists for each function against the one list of the worksheet
+# functions, and that the extension carries, and the office loads, nothing in Python.
 #
-# Run with the Python that Debian's python3-uno belongs to:
-#   /usr/bin/python3 calc_host_test.py EXTENSION LIBRARY_DIR DOCUMENT WORK_DIR
+# The extension itself needs no Python; this test drives the office over Python-UNO, so run it
+# with the Python that Debian's python3-uno belongs to:
+#   /usr/bin/python3 calc_host_test.py EXTENSION LIBRARY_DIR DOCUMENT FUNCTION_LIST WORK_DIR
 # The office runs in this process's group, so a time limit that ends the group (timeout) ends
 # it too; on every other way out the office is ended here.
 
 import ctypes
+import json
 import math
 import os
 import shutil
 import signal
 import struct
-import subprocess
 import sys
 import time
+import zipfile
 
 import uno
-from com.sun.star.beans import PropertyValue
-from com.sun.star.connection import NoConnectException
+
+from calc_office import Install_Extensions, Office, Property
 
 # Calc's error codes, as XCell.getError gives them.
 NUM = 503  # #NUM!: what a NaN or an infinity shows
 VALUE = 519  # #VALUE!: a wrong shape or a cell that is not an acceptable number
-PARAMETER_ERROR = 504  # Err:504: Calc's own, for a range holding an error value
+PARAMETER_ERROR = 504  # Err:504: Calc's own, for an argument of a type the function does not take
 DIVISION_BY_ZERO = 532  # #DIV/0!
+NOT_AVAILABLE = 32767  # #N/A
 
-# Every worksheet function with its arguments, as the Insert Function dialog must list them.
-FUNCTIONS = {
-    "CKSOLVE": ("system",),
-    "CKSOLVE_MATRIX": ("system",),
-    "CKROW_TOTALS": ("table",),
-    "CKCOLUMN_MEANS": ("table",),
-    "CKADD": ("a", "b"),
-    "CKMEAN": ("x",),
-    "CKSTAGED_SUM": ("a", "b"),
-    "CKSTAGED_MEAN": ("a", "b"),
-    "CKMIXED_SUM": ("k", "x"),
-    "CKMIXED_MEAN": ("k", "x"),
-    "CKPAYMENT": ("target", "rate", "periods"),
-    "CKSCHEDULE": ("rate", "periods", "payment"),
-    "CKENTHALPY_WATER_LIQUID": ("T",),
-    "CKENTHALPY_WATER_VAPOUR": ("T",),
-    "CKENTHALPY_ETHANOL_LIQUID": ("T",),
-    "CKENTHALPY_ETHANOL_VAPOUR": ("T",),
-    "CKPOWER": ("x", "y"),
-}
 # The category Calc files every add-in function under ("Add-In").
 ADD_IN_CATEGORY = 11
 # How Calc names the functions in a formula it hands out through the API.
 PROGRAMMATIC_PREFIX = "CELLKITS.WORKSHEETFUNCTIONS."
 
-OFFICE_START_SECONDS = 90
-UNOPKG_SECONDS = 120
+# What the extension holds: its manifest and description, its component's registration, type
+# library and shared object.
+EXTENSION_FILES = {"META-INF/manifest.xml", "description.xml", "description_en_us.txt",
+                   "cellkits.components", "worksheet_functions.rdb", "cellkits_calc.so"}
+
 
 
 class Library:
@@ -93,9 +83,10 @@ CASES = (
     ("J52:J54", "=CKADD(B52:B54;D52:D53)", Error(VALUE)),
     ("J56:K57", "=CKADD(B56:C57;E56:F57)", Error(VALUE)),
     ("J59", "=CKMEAN(B59:E59)", Library("B59:E59")),
-    ("J61", "=CKMEAN({1;2;3;4.5})", Library(((1.0, 2.0, 3.0, 4.5),))),
-    # Calc does not call a function whose range argument holds an error value.
-    ("J63", "=CKMEAN(B63:C63)", Error(PARAMETER_ERROR)),
+    # An inline array is no range: Calc does not call a function with it where a range belongs.
+    ("J61", "=CKMEAN({1;2;3;4.5})", Error(PARAMETER_ERROR)),
+    # The error value in the range (1/0) is the result.
+    ("J63", "=CKMEAN(B63:C63)", Error(DIVISION_BY_ZERO)),
     ("J65:J67", "=CKSTAGED_SUM(B65:B67;D65:D67)", Library("B65:B67", "D65:D67")),
     ("J69", "=CKSTAGED_MEAN(B69:B71;D69:D71)", Library("B69:B71", "D69:D71")),
     ("J73:J75", "=CKMIXED_SUM(B73:B75;D73:D75)", Library("B73:B75", "D73:D75")),
@@ -112,7 +103,7 @@ CASES = (
     ("J99", "=CKPAYMENT(200000;B99:C99;240)", Error(VALUE)),
     # The schedule of the payment J87 computed.
     ("J101:L340", "=CKSCHEDULE(0.01;240;J87)", Library(0.01, 240, "J87")),
-    ("J342:L342", "=CKSCHEDULE(0.01;0;100)", Error(VALUE)),
+    ("J342:L342", "=CKSCHEDULE(0.01;0;100)", Error(NUM)),
     ("J344", "=CKENTHALPY_WATER_LIQUID(100)", Library(100.0)),
     ("J346", "=CKENTHALPY_WATER_VAPOUR(120)", Library(120.0)),
     ("J348", "=CKENTHALPY_ETHANOL_LIQUID(-10)", Library(-10.0)),
@@ -179,7 +170,7 @@ class Macro_Array:
 
 def Solved(routines, system):
     array = Macro_Array(system, len(system[0]))
-    routines("solvekit", "GJ_Elimination_Main", None, Doubles, Int32, Int32)(
+    routines("solvekit", "GJ_Elimination_Pivoted", None, Doubles, Int32, Int32)(
         array.First_Used(), array.R, array.C)
     return array
 
@@ -288,100 +279,6 @@ REFERENCES = {
     "CKPOWER": Scalar("arithkit", "calculate_exponential", Double, Double),
 }
 
-# The office: a fresh profile, the extension installed, a headless instance on a pipe.
-
-
-def Property(name, value):
-    result = PropertyValue()
-    result.Name, result.Value = name, value
-    return result
-
-
-def As_Non_Root(command):
-    """unopkg refuses a per-user installation to root; run it as an ordinary user id in a user
-    namespace of its own, which writes the profile as root outside."""
-    if os.getuid() != 0:
-        return command
-    return ["unshare", "--user", "--map-user=1000", "--map-group=1000"] + command
-
-
-def Install_Extension(profile_url, extension):
-    subprocess.run(As_Non_Root(["unopkg", "add", "-env:UserInstallation=" + profile_url,
-                                extension]), check=True, timeout=UNOPKG_SECONDS,
-                   stdin=subprocess.DEVNULL)
-
-
-class Office:
-    """A headless office on a pipe of its own, ended with every process it started."""
-
-    def __init__(self, profile_url):
-        self.pipe = "cellkits_calc_test_%d" % os.getpid()
-        self.process = subprocess.Popen(
-            ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-             "--nolockcheck", "-env:UserInstallation=" + profile_url,
-             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
-            stdin=subprocess.DEVNULL)
-        try:
-            self.context = self.Connect()
-        except BaseException:
-            Kill_Tree(self.process)
-            raise
-        self.desktop = self.context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", self.context)
-
-    def Connect(self):
-        local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext(
-            "com.sun.star.bridge.UnoUrlResolver", local)
-        deadline = time.monotonic() + OFFICE_START_SECONDS
-        while True:
-            try:
-                return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" %
-                                        self.pipe)
-            except NoConnectException:
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    raise RuntimeError("the office did not come up on its pipe")
-                time.sleep(0.2)
-
-    def Service(self, name):
-        return self.context.ServiceManager.createInstanceWithContext(name, self.context)
-
-    def End(self):
-        try:
-            self.desktop.terminate()
-            self.process.wait(timeout=30)
-        except Exception:
-            pass
-        Kill_Tree(self.process)
-
-
-def Kill_Tree(process):
-    """Ends a process that has not ended yet and every process below it (soffice starts
-    oosplash, which starts soffice.bin). One that has ended is left alone: its id may be
-    another process's by now."""
-    if process.poll() is not None:
-        return
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, IndexError, ValueError):
-                continue
-            children.setdefault(parent, []).append(int(entry))
-    pending, tree = [process.pid], []
-    while pending:
-        current = pending.pop()
-        tree.append(current)
-        pending.extend(children.get(current, []))
-    for member in tree:
-        try:
-            os.kill(member, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-
 # The checks.
 
 
@@ -452,10 +349,12 @@ def Cell_Failure(result, index, expected, expected_error):
     return None
 
 
-def Check_Case(fail, routines, sheet, target, formula, expectation):
+def Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=True):
+    """The cells of target hold formula (when formula_held: as the document stores it) and
+    the result expectation gives."""
     result = Result(sheet.getCellRangeByName(target))
     held = result.Formula()
-    if held != formula:
+    if formula_held and held != formula:
         fail("%s holds %s, the test expects %s" % (target, held, formula))
         return
     function = formula[1:formula.index("(")]
@@ -473,39 +372,294 @@ def Check_Case(fail, routines, sheet, target, formula, expectation):
             fail("%s %s, cell %d: %s" % (target, formula, index + 1, failure))
 
 
-def Check_Descriptions(fail, office):
-    """Every function is listed, under Add-In, with a description and its named arguments."""
+# What users do beyond the examples, on a sheet the test fills: whole columns and rows, error
+# values in argument cells, impossible counts. Each entry: cells and what they hold (numbers, a
+# text, or a formula).
+SHEET_CELLS = (
+    ("AA1:AD3", ((0.0, 2.0, 0.0, 13.0), (3.0, 0.0, 0.0, 20.0), (0.0, 0.0, 3.0, 10.0))),
+    ("N1:N10", tuple((value,) for value in (0.1, 0.2, 0.3, 1e-17, 5.0, 6.0, 7.0, 8.0, 9.0, 1e17))),
+    # A column longer than N: it does not lengthen N's.
+    ("P1:P30", tuple((float(m),) for m in range(30))),
+    ("Q1:Q3", ((1.0,), (2.0,), (3.0,))),
+    ("Q5", 5.0),
+    ("A40:D40", ((1.5, 2.5, 3.5, 4.5),)),
+    ("R1:R3", ((1.0,), ("x",), (3.0,))),
+    ("S1:S3", ((1.0,), ("=NA()",), (3.0,))),
+    ("T1:T3", ((1.0,), (2.0,), ("=1/0",))),
+    ("U1:U3", (("=NA()",), (2.0,), (3.0,))),
+    ("V1:W2", ((1.0, "=NA()"), ("=1/0", 4.0))),
+    ("V3", "=NA()"),
+    # A tiny first pivot: the pivoted solve takes the second row's 1 instead.
+    ("AF1:AH2", ((1e-20, 1.0, 1.0), (1.0, 1.0, 2.0))),
+)
+# The cases on that sheet: result range, formula, expected result.
+SHEET_CASES = (
+    # Whole columns and rows are read as far as they are filled.
+    ("X1", "=CKMEAN(N1:N1048576)", Library("N1:N10")),
+    ("X3:X5", "=CKSOLVE(AA1:AD1048576)", Library("AA1:AD3")),
+    ("X9", "=CKMEAN(A40:AMJ40)", Library("A40:D40")),
+    # The solve chooses its pivots (solvekit's GJ_Elimination_Pivoted): 1 and 1, not 0 and 1.
+    ("X36:X37", "=CKSOLVE(AF1:AH2)", Library("AF1:AH2")),
+    # An empty cell among the numbers stays no number.
+    ("X7", "=CKMEAN(Q1:Q1048576)", Error(VALUE)),
+    # The first error value, arguments from left to right, each one's cells row by row.
+    ("X11:X13", "=CKADD(R1:R3;S1:S3)", Error(NOT_AVAILABLE)),
+    ("X15:X17", "=CKADD(T1:T3;U1:U3)", Error(DIVISION_BY_ZERO)),
+    ("X19:X20", "=CKROW_TOTALS(V1:W2)", Error(NOT_AVAILABLE)),
+    # A value argument holding an error: Calc does not call the function and shows the error.
+    ("X22", "=CKPOWER(V3;2)", Error(NOT_AVAILABLE)),
+    # Counts: below one period #NUM!, not whole #VALUE!, a schedule longer than a sheet #NUM!.
+    ("X24", "=CKPAYMENT(1000;0.05;-12)", Error(NUM)),
+    ("X26", "=CKPAYMENT(1000;0.05;0)", Error(NUM)),
+    ("X28", "=CKPAYMENT(1000;0.05;12.5)", Error(VALUE)),
+    ("X30:Z30", "=CKSCHEDULE(0.01;-1;100)", Error(NUM)),
+    ("X32:Z32", "=CKSCHEDULE(0.01;1048577;100)", Error(NUM)),
+    ("X34:Z34", "=CKSCHEDULE(0.01;2147483647;100)", Error(NUM)),
+)
+# The cases entered and recalculated, the whole columns among them, in less than this (a whole
+# column read cell by cell takes more than a second).
+SHEET_RECALCULATION_SECONDS = 0.5
+
+
+def Fill(sheet, target, content):
+    cells = sheet.getCellRangeByName(target)
+    rows = content if isinstance(content, tuple) else ((content,),)
+    for i, row in enumerate(rows):
+        for j, value in enumerate(row):
+            cell = cells.getCellByPosition(j, i)
+            if isinstance(value, float):
+                cell.setValue(value)
+            elif value.startswith("="):
+                cell.setFormula(value)
+            else:
+                cell.setString(value)
+
+
+def Check_Sheet_Cases(fail, office, routines):
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in SHEET_CELLS:
+            Fill(sheet, target, content)
+        started = time.monotonic()
+        for target, formula, _ in SHEET_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.calculateAll()
+        seconds = time.monotonic() - started
+        for target, formula, expectation in SHEET_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=False)
+        if seconds > SHEET_RECALCULATION_SECONDS:
+            fail("the sheet with whole columns took %.2f s to compute" % seconds)
+        return seconds
+    finally:
+        book.close(True)
+
+
+# A workbook that moves to another spreadsheet program: cells typed in Calc, saved as an Excel
+# 97-2003 workbook (.xls), which must store each function under the name a user types, and
+# opened again, which must compute the same bits.
+EXCHANGE_CELLS = (
+    ("A1:B1", ((2.0, 0.5),)),
+    ("G1:J3", ((0.0, 2.0, 0.0, 13.0), (3.0, 0.0, 0.0, 20.0), (0.0, 0.0, 3.0, 10.0))),
+)
+EXCHANGE_CASES = (
+    ("C1", "=CKPOWER(A1;B1)", Library("A1", "B1")),
+    ("E1:E3", "=CKSOLVE(G1:J3)", Library("G1:J3")),
+    ("C3", "=CKPAYMENT(200000;0.01;240)", Library(200000.0, 0.01, 240)),
+    ("C5", "=CKENTHALPY_WATER_LIQUID(100)", Library(100.0)),
+)
+
+
+def Check_Exchange(fail, office, routines, work_dir):
+    path = os.path.join(os.path.abspath(work_dir), "exchange.xls")
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in EXCHANGE_CELLS:
+            Fill(sheet, target, content)
+        for target, formula, _ in EXCHANGE_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.storeToURL(uno.systemPathToFileUrl(path), (Property("FilterName", "MS Excel 97"),))
+    finally:
+        book.close(True)
+    with open(path, "rb") as stream:
+        stored = stream.read()
+    for _, formula, _ in EXCHANGE_CASES:
+        name = formula[1:formula.index("(")].encode("ascii")
+        if name not in stored:
+            fail("the .xls does not name %s" % name.decode())
+    if PROGRAMMATIC_PREFIX.encode("ascii") in stored.upper():
+        fail("the .xls names a function %s…" % PROGRAMMATIC_PREFIX)
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        for target, formula, expectation in EXCHANGE_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation)
+    finally:
+        book.close(True)
+
+
+# A workbook from Excel: an .xlsx as Excel writes one whose cells call the VBA module's
+# functions, typed in the names a user types (an array formula among them). It must compute the
+# same bits as those formulas typed in Calc, open unmodified, and compute them again once Calc
+# has saved it as .xlsx and opened it again.
+XLSX_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
+<row r="1"><c r="A1"><v>0</v></c><c r="B1"><v>2</v></c><c r="C1"><v>0</v></c><c r="D1"><v>13</v></c>\
+<c r="F1"><f t="array" ref="F1:F3">CKSOLVE(A1:D3)</f><v>0</v></c><c r="H1"><v>2</v></c>\
+<c r="I1"><v>0.5</v></c><c r="J1"><f>CKPOWER(H1,I1)</f><v>0</v></c></row>
+<row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>0</v></c><c r="C2"><v>0</v></c><c r="D2"><v>20</v></c>\
+<c r="F2"><v>0</v></c><c r="J2"><f>CKPAYMENT(200000,0.01,240)</f><v>0</v></c></row>
+<row r="3"><c r="A3"><v>0</v></c><c r="B3"><v>0</v></c><c r="C3"><v>3</v></c><c r="D3"><v>10</v></c>\
+<c r="F3"><v>0</v></c><c r="J3"><f>1+CKENTHALPY_WATER_LIQUID(100)-1</f><v>0</v></c></row>
+<row r="4"><c r="J4"><f>"ckpower("&amp;CKPOWER(H1,I1)</f><v>0</v></c></row>
+</sheetData></worksheet>"""
+XLSX_PARTS = {
+    "[Content_Types].xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\
+<Default Extension="xml" ContentType="application/xml"/>\
+<Override PartName="/xl/workbook.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>\
+<Override PartName="/xl/worksheets/sheet1.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>""",
+    "_rels/.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/officeDocument"/></Relationships>""",
+    "xl/workbook.xml": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" \
+xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>\
+<sheet name="functions" sheetId="1" r:id="rId1"/></sheets></workbook>""",
+    "xl/_rels/workbook.xml.rels": """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rId1" Target="worksheets/sheet1.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/worksheet"/></Relationships>""",
+    "xl/worksheets/sheet1.xml": XLSX_SHEET,
+}
+XLSX_CASES = (
+    ("F1:F3", "=CKSOLVE(A1:D3)", Library("A1:D3")),
+    ("J1", "=CKPOWER(H1;I1)", Library("H1", "I1")),
+    ("J2", "=CKPAYMENT(200000;0.01;240)", Library(200000.0, 0.01, 240)),
+    # The names in an expression are mended, a text that reads like one is not.
+    ("J3", "=1+CKENTHALPY_WATER_LIQUID(100)-1", None),
+    ("J4", '="ckpower("&CKPOWER(H1;I1)', None),
+)
+
+
+def Check_Workbook_From_Excel(fail, office, routines, path):
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        if book.isModified():
+            fail("the workbook from Excel is modified by opening it")
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        for target, formula, expectation in XLSX_CASES:
+            if expectation is None:
+                held = sheet.getCellRangeByName(target).getFormula()
+                if held.replace(PROGRAMMATIC_PREFIX, "") != formula:
+                    fail("%s holds %s, the test expects %s" % (target, held, formula))
+                continue
+            Check_Case(fail, routines, sheet, target, formula, expectation)
+        saved = path.replace(".xlsx", "_saved.xlsx")
+        book.storeToURL(uno.systemPathToFileUrl(saved),
+                        (Property("FilterName", "Calc Office Open XML"),))
+    finally:
+        book.close(True)
+    return saved
+
+
+def Check_Excel_Workbooks(fail, office, routines, work_dir):
+    path = os.path.join(os.path.abspath(work_dir), "from_excel.xlsx")
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, content in XLSX_PARTS.items():
+            archive.writestr(name, content)
+    saved = Check_Workbook_From_Excel(fail, office, routines, path)
+    Check_Workbook_From_Excel(fail, office, routines, saved)
+
+
+def Listed_Functions(function_list):
+    """The one list of the worksheet functions: for each name, its description and its
+    arguments' names and descriptions."""
+    with open(function_list, encoding="utf-8") as stream:
+        functions = json.load(stream)["functions"]
+    return {function["name"]: (function["description"],
+                               tuple((argument["name"], argument["description"])
+                                     for argument in function["arguments"]))
+            for function in functions}
+
+
+def Check_Descriptions(fail, office, functions):
+    """Every function is listed, under Add-In, with the description and the required, described
+    arguments of the one list."""
     descriptions = office.Service("com.sun.star.sheet.FunctionDescriptions")
     listed = {}
     for index in range(descriptions.getCount()):
         properties = {entry.Name: entry.Value for entry in descriptions.getByIndex(index)}
         listed[properties["Name"]] = properties
-    for name, arguments in FUNCTIONS.items():
+    for name, (description, arguments) in functions.items():
         entry = listed.get(name)
         if entry is None:
             fail("Insert Function does not list %s" % name)
             continue
-        shown = tuple((argument.Name, argument.Description, argument.IsOptional)
+        shown = tuple((argument.Name, argument.Description)
                       for argument in entry["Arguments"] or ())
-        if entry["Category"] != ADD_IN_CATEGORY or not entry["Description"]:
+        if entry["Category"] != ADD_IN_CATEGORY or entry["Description"] != description:
             fail("%s: category %r, description %r" %
                  (name, entry["Category"], entry["Description"]))
-        if tuple(argument[0] for argument in shown) != arguments:
+        if shown != arguments:
             fail("%s: arguments %r, expected %r" % (name, shown, arguments))
-        if any(not description or optional for _, description, optional in shown):
-            fail("%s: every argument is required and described: %r" % (name, shown))
+        if any(argument.IsOptional for argument in entry["Arguments"] or ()):
+            fail("%s: an argument is listed as optional" % name)
 
 
-def Run(extension, library_dir, document, work_dir):
+def Check_No_Python(fail, office):
+    """The office that computed the cells runs the component and no Python."""
+    maps = office.Maps()
+    names = {os.path.basename(path) for path in maps}
+    if "cellkits_calc.so" not in names:
+        fail("the office has not loaded cellkits_calc.so")
+    python = sorted(name for name in names if "python" in name or "pyuno" in name)
+    if python:
+        fail("the office has loaded %s" % python)
+
+
+def Check_Extension_Files(fail, extension):
+    """The extension carries its component as native code: nothing in it needs Python."""
+    with zipfile.ZipFile(extension) as archive:
+        names = set(archive.namelist())
+        manifest = archive.read("META-INF/manifest.xml").decode("utf-8")
+    if names != EXTENSION_FILES:
+        fail("the extension holds %s, expected %s" % (sorted(names), sorted(EXTENSION_FILES)))
+    if "Python" in manifest:
+        fail("the extension's manifest registers something in Python")
+
+
+def Run(extension, library_dir, document, function_list, work_dir):
     fail = Failures()
+    functions = Listed_Functions(function_list)
     called = {formula[1:formula.index("(")] for _, formula, _ in CASES}
-    if called != set(FUNCTIONS):
-        fail("the document does not call %s" % sorted(set(FUNCTIONS) - called))
+    if called != set(functions):
+        fail("the document does not call %s" % sorted(set(functions) - called))
+    Check_Extension_Files(fail, extension)
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
     profile_url = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work_dir), "profile"))
     started = time.monotonic()
-    Install_Extension(profile_url, extension)
+    Install_Extensions(profile_url, [extension])
     installed = time.monotonic()
     office = Office(profile_url)
     try:
@@ -519,13 +673,20 @@ def Run(extension, library_dir, document, work_dir):
         routines = Routines(library_dir)
         for target, formula, expectation in CASES:
             Check_Case(fail, routines, sheet, target, formula, expectation)
-        Check_Descriptions(fail, office)
+        Check_No_Python(fail, office)
+        Check_Descriptions(fail, office, functions)
         book.close(True)
+        sheet_seconds = Check_Sheet_Cases(fail, office, routines)
+        Check_Exchange(fail, office, routines, work_dir)
+        Check_Excel_Workbooks(fail, office, routines, work_dir)
     finally:
         office.End()
     print("unopkg add %.1f s, office start %.1f s, load and recalculation %.1f s, total %.1f s" %
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
-    print("%d cases, %d failures" % (len(CASES), len(fail.messages)))
+    print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
+    print("%d cases, %d failures" %
+          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) + 2 * len(XLSX_CASES),
+           len(fail.messages)))
     return 1 if fail.messages else 0
 
 
@@ -535,4 +696,4 @@ def End_On_Signal(number, frame):
 
 if __name__ == "__main__":
     signal.signal(signal.SIGTERM, End_On_Signal)
-    sys.exit(Run(*sys.argv[1:5]))
+    sys.exit(Run(*sys.argv[1:6]))

@@ -10,46 +10,43 @@ plain ASCII so that no code page can change a character), and their blocks must 
   passing and type follow from the library's header: a double is ByVal As Double, a 32-bit
   count ByVal As Long, a pointer to doubles ByRef As Double, a pointer to 32-bit integers ByRef
   As Long; a double result makes a Function As Double, none a Sub. Parameter names match the
-  header's, in order. A VBA name that differs from the export's needs Alias "<export>"; an
-  Alias equal to the name is allowed.
-- The loader's list of DLLs is exactly the ten libraries.
-- The worksheet functions are exactly the published list, with its argument names, and each is
-  described once for the Insert Function dialog, one argument description per argument, in
-  texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows each
-  with an example.
+  header's, in order. Every Declare, the loader's calls into kernel32 too, names its entry point
+  in an Alias spelled exactly as the DLL exports it: the VBA editor re-cases identifiers, never
+  strings.
+- The loader's list of DLLs is exactly the ten libraries. The loader raises its own error at
+  once on a Mac, tells a missing dependency apart in its message for Windows error 126, and
+  finds a DLL of the same name that the process already holds (GetModuleHandleW,
+  GetModuleFileNameW) to let its own go again (FreeLibrary).
+- The worksheet functions are exactly those of hosts/worksheet_functions.json, with its argument
+  names, and each is described once for the Insert Function dialog with exactly the list's
+  texts, in texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows
+  each with an example.
+- How the worksheet functions read their arguments: a range's values are read (Value2) only
+  after it is cut to its sheet's used range and its size checked with CountLarge; every
+  function reaches that reader, the scan that passes an error value on, and the loader. A
+  schedule's count is checked against the sheet's rows before anything is allocated or called.
+- Cellkits_Register always runs to its end: every MacroOptions call is trapped, the DLL check
+  comes after the descriptions and is trapped too, one message box at most, and a workbook saved
+  before is marked saved again.
 
 usage: check_vba_modules.py SOURCE_DIR
 """
 
 import glob
+import json
 import os
 import re
 import sys
 
 from export_list import Read_Export_List
 
-# The published worksheet functions and their arguments, in order: the same list the Calc
-# extension builds.
-WORKSHEET_FUNCTIONS = {
-    "CKSOLVE": ["system"],
-    "CKSOLVE_MATRIX": ["system"],
-    "CKROW_TOTALS": ["table"],
-    "CKCOLUMN_MEANS": ["table"],
-    "CKADD": ["a", "b"],
-    "CKMEAN": ["x"],
-    "CKSTAGED_SUM": ["a", "b"],
-    "CKSTAGED_MEAN": ["a", "b"],
-    "CKMIXED_SUM": ["k", "x"],
-    "CKMIXED_MEAN": ["k", "x"],
-    "CKPAYMENT": ["target", "rate", "periods"],
-    "CKSCHEDULE": ["rate", "periods", "payment"],
-    "CKENTHALPY_WATER_LIQUID": ["T"],
-    "CKENTHALPY_WATER_VAPOUR": ["T"],
-    "CKENTHALPY_ETHANOL_LIQUID": ["T"],
-    "CKENTHALPY_ETHANOL_VAPOUR": ["T"],
-    "CKPOWER": ["x", "y"],
-}
 CATEGORY = "cellkits"
+# The kernel32 routines the loader calls, as kernel32 exports them.
+KERNEL32_EXPORTS = {"LoadLibraryW", "FreeLibrary", "GetModuleHandleW", "GetModuleFileNameW"}
+# The rows of a sheet, the most periods a schedule may have.
+SHEET_ROWS = 1048576
+# What the loader's message for Windows error 126 must say: the file, or a DLL it needs.
+MISSING_DEPENDENCY_TEXT = "missing, or a DLL it needs is missing"
 EXCEL_TEXT_LIMIT = 255
 VBA_LINE_LIMIT = 1023
 VBA_CONTINUATION_LIMIT = 24
@@ -296,16 +293,22 @@ def Check_Declares(modules, libraries, source_dir):
                 Problem(declare["where"], f"{declare['name']} is declared twice in the {branch} "
                                           "branch; give one an Alias")
             seen_names[declare["name"].lower()] = declare
+            if not declare["alias"]:
+                Problem(declare["where"], f"{declare['name']} has no Alias: the entry point looked "
+                                          "up would follow the VBA editor's re-casing of the name")
             if lib == "kernel32":
-                signatures.setdefault(branch, {})[("kernel32", declare["name"])] = None
+                if declare["alias"] and declare["alias"] not in KERNEL32_EXPORTS:
+                    Problem(declare["where"], f"Alias \"{declare['alias']}\" is none of the "
+                                              f"kernel32 routines {sorted(KERNEL32_EXPORTS)}")
+                signatures.setdefault(branch, {})[("kernel32", declare["alias"])] = None
                 continue
             library = lib[:-4] if lib.endswith(".dll") else lib
             if library not in libraries or not lib.endswith(".dll"):
                 Problem(declare["where"], f'Lib "{declare["lib"]}" is none of the cellkits '
                                           'libraries (name it "<library>.dll")')
                 continue
-            # An Alias equal to the name is allowed: the editor changes the case of a name
-            # throughout a project to match its latest spelling, but never a string's.
+            # The entry point looked up is the Alias; a Declare without one (a problem above)
+            # is held to its name, so that the rest of it is checked all the same.
             export = declare["alias"] or declare["name"]
             if export not in libraries[library]:
                 Problem(declare["where"], f"{library} exports no {export} "
@@ -385,7 +388,21 @@ def Check_Loader(modules, libraries):
     Problem("vba", "no module has the loader's list CK_LIBRARIES")
 
 
-def Check_Worksheet_Functions(modules):
+def Read_Published_Functions(source_dir):
+    """{name: {"arguments": [names], "description": text, "argument_texts": [texts]}} of the one
+    list of worksheet functions, hosts/worksheet_functions.json."""
+    path = os.path.join(source_dir, "hosts", "worksheet_functions.json")
+    published = {}
+    for function in json.load(open(path, encoding="utf-8"))["functions"]:
+        published[function["name"]] = {
+            "arguments": [argument["name"] for argument in function["arguments"]],
+            "description": function["description"],
+            "argument_texts": [argument["description"] for argument in function["arguments"]],
+        }
+    return published
+
+
+def Check_Worksheet_Functions(modules, published):
     functions, descriptions, category = {}, {}, None
     for name, statements in modules.items():
         variables = {}
@@ -416,34 +433,41 @@ def Check_Worksheet_Functions(modules):
                 Read_Description(code[len("Describe "):], variables, where, descriptions)
     if category != CATEGORY:
         Problem("vba", f"the functions' category is {category!r}, not {CATEGORY!r}")
-    for function in sorted(set(functions) | set(WORKSHEET_FUNCTIONS)):
+    for function in sorted(set(functions) | set(published)):
         if function not in functions:
             Problem("vba", f"no worksheet function {function}")
             continue
         names, where = functions[function]
-        if function not in WORKSHEET_FUNCTIONS:
+        if function not in published:
             Problem(where, f"{function} is not one of the published worksheet functions")
             continue
-        if names != WORKSHEET_FUNCTIONS[function]:
+        listed = published[function]
+        if names != listed["arguments"]:
             Problem(where, f"{function}({', '.join(names)}): the published arguments are "
-                           f"({', '.join(WORKSHEET_FUNCTIONS[function])})")
+                           f"({', '.join(listed['arguments'])})")
         if function not in descriptions:
             Problem(where, f"{function} is not described for the Insert Function dialog")
-        elif descriptions[function] != len(names):
-            Problem(where, f"{function} has {len(names)} arguments and "
-                           f"{descriptions[function]} argument descriptions")
-    return len(functions)
+            continue
+        described_where, summary, argument_texts = descriptions[function]
+        if summary != listed["description"]:
+            Problem(described_where, f"{function} is described as {summary!r}; the list says "
+                                     f"{listed['description']!r}")
+        if argument_texts != listed["argument_texts"]:
+            Problem(described_where, f"{function}'s argument descriptions are {argument_texts}; "
+                                     f"the list says {listed['argument_texts']}")
+    return functions
 
 
 def Read_Description(arguments, variables, where, descriptions):
+    """Describe "<function>", <description>, Array(<argument descriptions>), <report>."""
     parts = Split_Top_Level(arguments, ",")
-    if len(parts) != 3:
-        Problem(where, "Describe takes the function, its description and Array(…) of argument "
-                       "descriptions")
+    if len(parts) != 4 or not re.match(r"^\s*\w+\s*$", parts[3]):
+        Problem(where, "Describe takes the function, its description, Array(…) of argument "
+                       "descriptions and the report it notes the outcome in")
         return
     try:
         function = String_Value(parts[0], variables)
-        texts = [String_Value(parts[1], variables)]
+        summary = String_Value(parts[1], variables)
         listed = re.match(r"^\s*Array\((.*)\)\s*$", parts[2])
         if not listed:
             raise ValueError("the argument descriptions are no Array(…)")
@@ -451,20 +475,294 @@ def Read_Description(arguments, variables, where, descriptions):
     except ValueError as error:
         Problem(where, str(error))
         return
-    for text in texts + argument_texts:
+    for text in [summary] + argument_texts:
         if not 0 < len(text) <= EXCEL_TEXT_LIMIT:
             Problem(where, f"a description of {len(text)} characters; Excel takes 1 to "
                            f"{EXCEL_TEXT_LIMIT}")
     if function in descriptions:
         Problem(where, f"{function} is described twice")
-    descriptions[function] = len(argument_texts)
+    descriptions[function] = (where, summary, argument_texts)
 
 
-def Check_User_Readme(source_dir):
+def Check_User_Readme(source_dir, published):
     text = open(os.path.join(source_dir, "hosts", "vba", "README.txt"), encoding="ascii").read()
-    for function in WORKSHEET_FUNCTIONS:
+    for function in published:
         if f"={function}(" not in text:
             Problem("hosts/vba/README.txt", f"no example of {function}")
+
+
+# ---- Procedures and what they reach ----------------------------------------------------------
+
+PROCEDURE = re.compile(r"^(?:(?:Public|Private|Friend)\s+)?(?:Static\s+)?(Sub|Function)\s+(\w+)")
+PROCEDURE_END = re.compile(r"^End\s+(Sub|Function)$")
+
+
+def Procedures_Of(modules):
+    """{lower-case name: {"name", "where", "body": [(where, code)]}} of every Sub and Function."""
+    procedures, current = {}, None
+    for name, statements in modules.items():
+        for number, code in statements:
+            where = f"{name}:{number}"
+            match = PROCEDURE.match(code)
+            if match and current is None:
+                current = {"name": match.group(2), "where": where, "body": []}
+                procedures[match.group(2).lower()] = current
+                continue
+            if current is not None and PROCEDURE_END.match(code):
+                current = None
+                continue
+            if current is not None:
+                current["body"].append((where, code))
+    return procedures
+
+
+def Without_Strings(code):
+    return re.sub(r'"([^"]|"")*"', '""', code)
+
+
+def Literal_Text(code):
+    """The string literals of a statement, joined: the fixed text of a message."""
+    return "".join(match.group(0)[1:-1].replace('""', '"')
+                   for match in re.finditer(r'"(?:[^"]|"")*"', code))
+
+
+def Calls_Of(procedure, procedures):
+    """The procedures of the modules that a procedure's body names."""
+    named = set()
+    for _, code in procedure["body"]:
+        for word in re.findall(r"\b\w+\b", Without_Strings(code)):
+            if word.lower() in procedures and word.lower() != procedure["name"].lower():
+                named.add(word.lower())
+    return named
+
+
+def Reached_From(name, procedures):
+    """The procedures a call of name can run, itself included."""
+    reached, pending = set(), [name.lower()]
+    while pending:
+        current = pending.pop()
+        if current in reached or current not in procedures:
+            continue
+        reached.add(current)
+        pending.extend(Calls_Of(procedures[current], procedures))
+    return reached
+
+
+def Reached_By_Statement(code, procedures):
+    """The procedures one statement can run, through the procedures it names."""
+    reached = set()
+    for word in re.findall(r"\b\w+\b", Without_Strings(code)):
+        if word.lower() in procedures:
+            reached |= Reached_From(word, procedures)
+    return reached
+
+
+def Statements_Matching(procedure, pattern):
+    return [(index, where, code) for index, (where, code) in enumerate(procedure["body"])
+            if re.search(pattern, Without_Strings(code))]
+
+
+def Trapped_Before(procedure, index):
+    """Whether an error handler (On Error GoTo label) is in force at statement index."""
+    trapped = False
+    for where, code in procedure["body"][:index]:
+        if re.match(r"^On\s+Error\s+GoTo\s+0$", code):
+            trapped = False
+        elif re.match(r"^On\s+Error\s+GoTo\s+\w+$", code):
+            trapped = True
+    return trapped
+
+
+def Procedure(procedures, name):
+    if name.lower() not in procedures:
+        Problem("vba", f"no procedure {name}")
+        return None
+    return procedures[name.lower()]
+
+
+# ---- How the worksheet functions read their arguments ----------------------------------------
+
+CUT_TO_USED = re.compile(r"^Set\s+(\w+)\s*=\s*Intersect\((\w+),\s*\2\.Worksheet\.UsedRange\)$")
+
+
+def Check_Argument_Reading(procedures, functions):
+    """Values leave a range only through the used-range cut; every worksheet function reaches the
+    reader, the scan for error values and the loader."""
+    readers, error_scans = set(), set()
+    for key, procedure in procedures.items():
+        cut = None
+        counted = False
+        for index, (where, code) in enumerate(procedure["body"]):
+            plain = Without_Strings(code)
+            match = CUT_TO_USED.match(code)
+            if match:
+                cut = match.group(1)
+            if cut and re.search(rf"\b{cut}\.CountLarge\b", plain):
+                counted = True
+            if re.search(r"\bIsError\(", plain):
+                error_scans.add(key)
+            for read in re.finditer(r"(\w+)\.(Value2|Value|Formula|Text)\b", plain):
+                if read.group(1) != cut:
+                    Problem(where, f"{read.group(1)}.{read.group(2)} is read without the cut to "
+                                   "its sheet's used range (Set part = Intersect(range, "
+                                   "range.Worksheet.UsedRange))")
+                elif not counted:
+                    Problem(where, f"{cut}.{read.group(2)} is read before its size is checked "
+                                   f"with {cut}.CountLarge")
+                else:
+                    readers.add(key)
+    if not readers:
+        Problem("vba", "no procedure reads a range's values after the cut to the used range")
+    if not error_scans:
+        Problem("vba", "no procedure looks for error values (IsError) among the arguments")
+    for function, (names, where) in sorted(functions.items()):
+        reached = Reached_From(function, procedures)
+        if names and not reached & readers:
+            Problem(where, f"{function} never reaches the reader that cuts a range to its used "
+                           "range")
+        if names and not reached & error_scans:
+            Problem(where, f"{function} never reaches the scan that passes an error value on")
+        if "cellkits_load" not in reached:
+            Problem(where, f"{function} never calls Cellkits_Load, which says why the DLLs "
+                           "cannot be used")
+
+
+def Check_Schedule_Count(procedures):
+    """CKSCHEDULE refuses more periods than a sheet has rows before it allocates or computes."""
+    schedule = Procedure(procedures, "CKSCHEDULE")
+    if schedule is None:
+        return
+    limit = [index for index, _, _ in Statements_Matching(schedule, r"\bCK_SHEET_ROWS\b")]
+    work = [index for index, _, _ in Statements_Matching(schedule,
+                                                         r"^ReDim\b|\bAnnuity_Payout\b")]
+    if not limit:
+        Problem(schedule["where"], "CKSCHEDULE does not hold its count to CK_SHEET_ROWS")
+    elif work and min(work) < min(limit):
+        Problem(schedule["where"], "CKSCHEDULE allocates or computes before it holds its count to "
+                                   "CK_SHEET_ROWS")
+
+
+def Check_Sheet_Rows(modules):
+    for name, statements in modules.items():
+        for number, code in statements:
+            match = re.match(r"^(?:Private\s+)?Const\s+CK_SHEET_ROWS\s+As\s+Long\s*=\s*(\d+)$",
+                             code)
+            if match and int(match.group(1)) != SHEET_ROWS:
+                Problem(f"{name}:{number}", f"CK_SHEET_ROWS is {match.group(1)}; a sheet has "
+                                            f"{SHEET_ROWS} rows")
+
+
+# ---- The loader's messages and checks --------------------------------------------------------
+
+
+def Check_Loader_Messages(procedures):
+    load = Procedure(procedures, "Cellkits_Load")
+    if load is None:
+        return
+    body = load["body"]
+    mac_raise = (len(body) > 1 and re.match(r"^#If\s+Mac\s+Then$", body[0][1])
+                 and body[1][1].startswith("Err.Raise CK_LOAD_ERROR,"))
+    if not mac_raise:
+        Problem(load["where"], "Cellkits_Load does not begin with #If Mac Then and an Err.Raise "
+                               "CK_LOAD_ERROR saying the DLLs are Windows-only")
+    elif "Windows-only" not in Literal_Text(body[1][1]):
+        Problem(body[1][0], "the message for Office for Mac does not say the DLLs are "
+                            "Windows-only")
+    reached = Reached_From("Cellkits_Load", procedures)
+    for routine in ("GetModuleHandleW", "GetModuleFileNameW", "FreeLibrary", "LoadLibraryW"):
+        if not any(Statements_Matching(procedures[key], rf"\b{routine}\(|^{routine}\b")
+                   for key in reached):
+            Problem(load["where"], f"Cellkits_Load never calls {routine}, which its check "
+                                   "for a DLL held from another folder needs")
+    Check_Missing_Dependency_Message(procedures)
+
+
+def Check_Missing_Dependency_Message(procedures):
+    """The Case of ERROR_MOD_NOT_FOUND (126) says the file or a DLL it needs is missing."""
+    for procedure in procedures.values():
+        body = procedure["body"]
+        for index, (where, code) in enumerate(body):
+            if re.match(r"^Case\b.*\bERROR_MOD_NOT_FOUND\b", code):
+                text = ""
+                for _, following in body[index + 1:]:
+                    if re.match(r"^(Case\b|End\s+Select$)", following):
+                        break
+                    text += Literal_Text(following)
+                if MISSING_DEPENDENCY_TEXT not in text:
+                    Problem(where, f"the message for error 126 does not say "
+                                   f"\"{MISSING_DEPENDENCY_TEXT}\"")
+                return
+    Problem("vba", "no Case ERROR_MOD_NOT_FOUND in the loader's messages")
+
+
+def Check_Constants(modules):
+    for name, statements in modules.items():
+        for number, code in statements:
+            match = re.match(r"^(?:Private\s+)?Const\s+ERROR_MOD_NOT_FOUND\s+As\s+Long\s*=\s*"
+                             r"(\d+)$", code)
+            if match and match.group(1) != "126":
+                Problem(f"{name}:{number}", "ERROR_MOD_NOT_FOUND is 126")
+
+
+# ---- Cellkits_Register -----------------------------------------------------------------------
+
+
+def Check_Register(procedures):
+    register = Procedure(procedures, "Cellkits_Register")
+    if register is None:
+        return
+    body = register["body"]
+    for where, code in body:
+        plain = Without_Strings(code)
+        if (re.search(r"\b(Exit\s+Sub|Stop|Err\.Raise)\b", plain)
+                or re.match(r"^(End|On\s+Error\s+GoTo\s+0)$", code)):
+            Problem(where, f"'{code}' in Cellkits_Register: it must always run to its end")
+    reached = Reached_From("Cellkits_Register", procedures)
+
+    for key in reached:
+        procedure = procedures[key]
+        for index, where, code in Statements_Matching(procedure, r"\bApplication\.MacroOptions\b"):
+            if not Trapped_Before(procedure, index):
+                Problem(where, "MacroOptions without an error handler: one refused description "
+                               "would stop Cellkits_Register")
+        if key == "cellkits_load":
+            continue
+        for index, where, code in Statements_Matching(procedure, r"\bCellkits_Load\b"):
+            if not Trapped_Before(procedure, index):
+                Problem(where, "Cellkits_Load without an error handler in Cellkits_Register's "
+                               "DLL check")
+
+    describes = [index for index, _, _ in Statements_Matching(register, r"^Describe\b")]
+    loads = [index for index, (_, code) in enumerate(body)
+             if not code.startswith("Describe ")
+             and "cellkits_load" in Reached_By_Statement(code, procedures)]
+    if not loads:
+        Problem(register["where"], "Cellkits_Register never checks that the DLLs load")
+    elif describes and min(loads) < max(describes):
+        Problem(register["where"], "Cellkits_Register checks the DLLs before it has described "
+                                   "every function")
+
+    boxes = [(key, where) for key in reached
+             for _, where, _ in Statements_Matching(procedures[key], r"\bMsgBox\b")]
+    if len(boxes) != 1:
+        Problem(register["where"], f"Cellkits_Register can show {len(boxes)} message boxes; it "
+                                   "shows one at the end")
+
+    saved = [(index, match.group(1)) for index, (_, code) in enumerate(body)
+             for match in [re.match(r"^(\w+)\s*=\s*ThisWorkbook\.Saved$", code)] if match]
+    if not saved or (describes and saved[0][0] > min(describes)):
+        Problem(register["where"], "Cellkits_Register does not note ThisWorkbook.Saved before it "
+                                   "describes the functions")
+        return
+    variable = saved[0][1]
+    marks = {key for key in reached
+             if Statements_Matching(procedures[key], r"^ThisWorkbook\.Saved\s*=\s*True$")}
+    guarded = [code for _, code in body
+               if re.match(rf"^If\s+{variable}\s+Then\b", code)
+               and marks & Reached_By_Statement(code, procedures)]
+    if not guarded:
+        Problem(register["where"], f"Cellkits_Register does not mark a workbook that was saved "
+                                   f"(If {variable} Then …) as saved again")
 
 
 def main():
@@ -472,6 +770,7 @@ def main():
     libraries = {}
     for list_file in sorted(glob.glob(os.path.join(source_dir, "libraries", "*", "exports.txt"))):
         libraries[os.path.basename(os.path.dirname(list_file))] = Read_Export_List(list_file)
+    published = Read_Published_Functions(source_dir)
     modules = {}
     for path in sorted(glob.glob(os.path.join(source_dir, "hosts", "vba", "*.bas"))):
         name = os.path.basename(path)
@@ -481,8 +780,15 @@ def main():
         Problem("vba", "no module")
     declares = Check_Declares(modules, libraries, source_dir)
     Check_Loader(modules, libraries)
-    functions = Check_Worksheet_Functions(modules)
-    Check_User_Readme(source_dir)
+    functions = Check_Worksheet_Functions(modules, published)
+    Check_User_Readme(source_dir, published)
+    procedures = Procedures_Of(modules)
+    Check_Argument_Reading(procedures, functions)
+    Check_Schedule_Count(procedures)
+    Check_Sheet_Rows(modules)
+    Check_Loader_Messages(procedures)
+    Check_Constants(modules)
+    Check_Register(procedures)
     for problem in problems:
         print(problem)
     if problems:
@@ -490,7 +796,7 @@ def main():
         return 1
     exports = sum(len(names) for names in libraries.values())
     print(f"{len(modules)} modules: {declares} Declares for the {exports} exports of "
-          f"{len(libraries)} libraries in both branches, {functions} worksheet functions")
+          f"{len(libraries)} libraries in both branches, {len(functions)} worksheet functions")
     return 0
 
 

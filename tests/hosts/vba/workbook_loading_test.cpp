@@ -3,12 +3,17 @@
 // The loader loads each DLL by its full path from the folder beside the workbook, which is
 // neither the host program's folder nor on its search path; the Declares then name each DLL by
 // its file name only. Windows must bind that file name to the module already loaded, and must
-// refuse a DLL of the other bitness with ERROR_BAD_EXE_FORMAT and a missing one with
-// ERROR_MOD_NOT_FOUND: the codes the loader turns into its messages.
+// refuse a DLL of the other bitness with ERROR_BAD_EXE_FORMAT and a missing one, or one whose
+// own dependency is missing, with ERROR_MOD_NOT_FOUND: the codes the loader turns into its
+// messages. A DLL of the same file name from a second workbook's folder loads as a second
+// module that the bare file name does not reach: what the loader's check for a DLL held from
+// another folder (GetModuleHandleW, GetModuleFileNameW, then FreeLibrary) rests on.
 //
 // The build lays out what a user unpacks: this program alone in its folder (the host), the ten
 // DLLs in book\win32\ or book\win64\ below it (the workbook's folder), and in the other of the
-// two a solvekit.dll built for the other bitness.
+// two a solvekit.dll built for the other bitness; a copy of solvekit.dll in
+// other_book\win32\ or other_book\win64\ (a second workbook's folder); and in book's folder
+// needs_absent.dll, which imports from a DLL that is nowhere.
 //
 // Usage: workbook_loading_test <library name>…
 
@@ -36,10 +41,13 @@ std::wstring Module_Path(HMODULE module) {
     return std::wstring(path, length);
 }
 
-// The folder beside this program that stands for the workbook's: ...\book\<bitness>\.
-std::wstring Book_Folder(const wchar_t* bitness) {
-    const std::wstring program = Module_Path(nullptr);
-    return program.substr(0, program.find_last_of(L'\\') + 1) + L"book\\" + bitness + L"\\";
+std::wstring Folder_Of(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L'\\') + 1);
+}
+
+// The folder beside this program that stands for a workbook's: ...\<book>\<bitness>\.
+std::wstring Book_Folder(const wchar_t* bitness, const wchar_t* book = L"book") {
+    return Folder_Of(Module_Path(nullptr)) + book + L"\\" + bitness + L"\\";
 }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
@@ -107,10 +115,49 @@ TEST(WorkbookLoading, ADllOfTheOtherBitnessIsRefusedAsBadExeFormat) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
 }
 
-TEST(WorkbookLoading, AMissingDllIsModNotFound) {
-    const std::wstring full_path = Book_Folder(THIS_BITNESS_FOLDER) + L"nosuchkit.dll";
-    EXPECT_EQ(LoadLibraryW(full_path.c_str()), nullptr);
+// A file that is not there and a file whose own dependency is not there give the same code, so
+// the loader's message for it names both.
+TEST(WorkbookLoading, AMissingDllAndAMissingDependencyAreBothModNotFound) {
+    const std::wstring folder = Book_Folder(THIS_BITNESS_FOLDER);
+    EXPECT_EQ(LoadLibraryW((folder + L"nosuchkit.dll").c_str()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+    const std::wstring needs_absent = folder + L"needs_absent.dll";
+    ASSERT_NE(GetFileAttributesW(needs_absent.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the build did not make needs_absent.dll";
+    EXPECT_EQ(LoadLibraryW(needs_absent.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// The loader's check, step by step: the module the bare file name reaches (GetModuleHandleW), then
+// the one loading by full path gives. From the same folder they are one module; from a second
+// workbook's folder the load gives a second module while the bare name, and so every Declare,
+// still reaches the first, whose file GetModuleFileNameW names. Letting the second go leaves the
+// first as it was.
+TEST(WorkbookLoading, ADllOfTheSameNameFromAnotherFolderIsAModuleTheBareNameDoesNotReach) {
+    const std::wstring first_path = Book_Folder(THIS_BITNESS_FOLDER) + L"solvekit.dll";
+    const std::wstring second_path =
+        Book_Folder(THIS_BITNESS_FOLDER, L"other_book") + L"solvekit.dll";
+    HMODULE first = LoadLibraryW(first_path.c_str());
+    ASSERT_NE(first, nullptr) << "Windows error " << GetLastError();
+
+    HMODULE held = GetModuleHandleW(L"solvekit.dll");
+    EXPECT_EQ(held, first);
+    HMODULE again = LoadLibraryW(first_path.c_str());
+    EXPECT_EQ(again, held) << "the same folder's file is the module already held";
+    FreeLibrary(again);
+
+    HMODULE second = LoadLibraryW(second_path.c_str());
+    ASSERT_NE(second, nullptr) << "Windows error " << GetLastError();
+    EXPECT_NE(second, held) << "the second folder's file is a module of its own";
+    EXPECT_EQ(GetModuleHandleW(L"solvekit.dll"), held) << "the bare name reaches the first";
+    EXPECT_TRUE(Same_Path(Module_Path(GetModuleHandleW(L"solvekit.dll")), first_path));
+    EXPECT_TRUE(Same_Path(Folder_Of(Module_Path(second)), Folder_Of(second_path)));
+
+    EXPECT_TRUE(FreeLibrary(second));
+    EXPECT_EQ(GetModuleHandleW(L"solvekit.dll"), held);
+    EXPECT_TRUE(Same_Path(Module_Path(held), first_path));
+    FreeLibrary(first);
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,85 @@
+// Vectors of doubles as wide as the vector unit a translation unit is compiled for (GCC's vector
+// extensions: element-wise IEEE operations, each rounded to double as the scalar operation is),
+// for the elimination kernels and the table statistics. Internal linkage, as everything the
+// kernels share.
+//
+// What differs between the units lives in one header per unit, and nowhere else: the vector
+// types a unit has, its register count, and the few operations that need its own instructions
+// (lanes_sse2.h, lanes_avx.h, lanes_avx512.h). The code above them tests the constants they set
+// (HAS_FOUR_LANES, HAS_EIGHT_LANES; CK_LANES_OF_FOUR for code that names the four-lane type).
+#ifndef CELLKITS_CORE_LANES_LANES_H
+#define CELLKITS_CORE_LANES_LANES_H
+
+#include <cstddef>
+#include <cstring>
+
+namespace cellkits {
+namespace lanes {
+namespace {
+
+// Every operation is forced inline: the kernels are large enough that the compiler would
+// otherwise call some of them, a call per vector.
+#define CK_LANE_OP static inline __attribute__((always_inline))
+
+// LANES doubles; each unit's header defines the widths it has.
+template <int LANES>
+struct Vector_Of;
+
+}  // namespace
+}  // namespace lanes
+}  // namespace cellkits
+
+#include "lanes/lanes_avx.h"
+#include "lanes/lanes_avx512.h"
+#include "lanes/lanes_sse2.h"
+
+namespace cellkits {
+namespace lanes {
+namespace {
+
+// Whether the unit compiled for has vectors of four and of eight doubles.
+constexpr bool HAS_FOUR_LANES = CK_LANES_OF_FOUR;
+constexpr bool HAS_EIGHT_LANES = CK_LANES_OF_EIGHT;
+
+// The vector registers of the unit whose vectors hold LANES doubles, on this processor mode.
+template <int LANES>
+constexpr int VECTOR_REGISTERS = Vector_Of<LANES>::REGISTERS;
+
+template <int LANES>
+struct Lanes {
+    using Vector = typename Vector_Of<LANES>::Type;
+
+    CK_LANE_OP Vector Load(const double* p) {
+        Vector v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    CK_LANE_OP void Store(double* p, const Vector& v) { std::memcpy(p, &v, sizeof v); }
+    CK_LANE_OP Vector Splat(double x) { return Vector_Of<LANES>::Splat(x); }
+    // Lane l from rows[l][c]: one element of each of LANES rows.
+    CK_LANE_OP Vector Gather(const double* const* rows, std::ptrdiff_t c) {
+        Vector v = Splat(rows[0][c]);
+#pragma GCC unroll 16
+        for (int l = 1; l < LANES; ++l) v[l] = rows[l][c];
+        return v;
+    }
+};
+
+// LANES = 1: a plain double.
+template <>
+struct Lanes<1> {
+    typedef double Vector;
+
+    CK_LANE_OP double Load(const double* p) { return *p; }
+    CK_LANE_OP void Store(double* p, double v) { *p = v; }
+    CK_LANE_OP double Splat(double x) { return x; }
+    CK_LANE_OP double Gather(const double* const* rows, std::ptrdiff_t c) { return rows[0][c]; }
+};
+
+#undef CK_LANE_OP
+
+}  // namespace
+}  // namespace lanes
+}  // namespace cellkits
+
+#endif

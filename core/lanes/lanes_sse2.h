@@ -1,0 +1,35 @@
+// The lanes of SSE2, which every target has (32-bit Windows included, where the tree is built
+// with -msse2 -mfpmath=sse): vectors of two doubles. Included by lanes/lanes.h.
+#ifndef CELLKITS_CORE_LANES_LANES_SSE2_H
+#define CELLKITS_CORE_LANES_LANES_SSE2_H
+
+#include <emmintrin.h>
+
+namespace cellkits {
+namespace lanes {
+namespace {
+
+template <>
+struct Vector_Of<2> {
+    typedef double Type __attribute__((vector_size(16)));
+    // xmm0–xmm15 on x86-64, xmm0–xmm7 on 32-bit x86.
+    static constexpr int REGISTERS = sizeof(void*) == 8 ? 16 : 8;
+    static inline __attribute__((always_inline)) Type Splat(double x) { return Type{x, x}; }
+};
+
+// Two vectors of two doubles, a and b, as their first lanes {a0, b0} and their second lanes
+// {a1, b1}: two elements of two columns brought across into two rows. Moves bits only. SSE2's
+// own unpack instructions, which GCC schedules without the register copy it gives a generic
+// shuffle of two lanes (a few nanoseconds on the work-matrix copies of a small solve).
+CK_LANE_OP Vector_Of<2>::Type First_Lanes(Vector_Of<2>::Type a, Vector_Of<2>::Type b) {
+    return Vector_Of<2>::Type(_mm_unpacklo_pd(__m128d(a), __m128d(b)));
+}
+CK_LANE_OP Vector_Of<2>::Type Second_Lanes(Vector_Of<2>::Type a, Vector_Of<2>::Type b) {
+    return Vector_Of<2>::Type(_mm_unpackhi_pd(__m128d(a), __m128d(b)));
+}
+
+}  // namespace
+}  // namespace lanes
+}  // namespace cellkits
+
+#endif

@@ -1,0 +1,139 @@
+# A headless LibreOffice for the Calc host test and the Calc benchmark: a fresh profile, the
+# extensions installed with unopkg, an office on a UNO pipe of its own, ended with every process
+# it started. Run with the Python that Debian's python3-uno belongs to.
+
+import os
+import signal
+import subprocess
+import time
+
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.connection import NoConnectException
+
+OFFICE_START_SECONDS = 90
+UNOPKG_SECONDS = 120
+
+
+def Property(name, value):
+    result = PropertyValue()
+    result.Name, result.Value = name, value
+    return result
+
+
+def As_Non_Root(command):
+    """unopkg refuses a per-user installation to root; run it as an ordinary user id in a user
+    namespace of its own, which writes the profile as root outside."""
+    if os.getuid() != 0:
+        return command
+    return ["unshare", "--user", "--map-user=1000", "--map-group=1000"] + command
+
+
+def Install_Extensions(profile_url, extensions):
+    """Installs the extensions into a profile that the office has made: the first start of an
+    office on a new profile drops the components of an extension installed before it
+    (LibreOffice 7.4), as a user who runs unopkg before ever starting the office sees."""
+    Office(profile_url).End()
+    for extension in extensions:
+        subprocess.run(As_Non_Root(["unopkg", "add", "-env:UserInstallation=" + profile_url,
+                                    extension]), check=True, timeout=UNOPKG_SECONDS,
+                       stdin=subprocess.DEVNULL)
+
+
+class Office:
+    """A headless office on a pipe of its own, ended with every process it started."""
+
+    def __init__(self, profile_url):
+        self.pipe = "cellkits_calc_test_%d" % os.getpid()
+        self.process = subprocess.Popen(
+            ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+             "--nolockcheck", "-env:UserInstallation=" + profile_url,
+             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
+            stdin=subprocess.DEVNULL)
+        try:
+            self.context = self.Connect()
+        except BaseException:
+            Kill_Tree(self.process)
+            raise
+        self.desktop = self.context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", self.context)
+
+    def Connect(self):
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + OFFICE_START_SECONDS
+        while True:
+            try:
+                return resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" %
+                                        self.pipe)
+            except NoConnectException:
+                if self.process.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("the office did not come up on its pipe")
+                time.sleep(0.2)
+
+    def Service(self, name):
+        return self.context.ServiceManager.createInstanceWithContext(name, self.context)
+
+    def Maps(self):
+        """The files mapped into the office's own process (soffice.bin)."""
+        with open("/proc/%d/maps" % self.Office_Process()) as maps:
+            return {line.split()[-1] for line in maps if "/" in line}
+
+    def Office_Process(self):
+        for member in Process_Tree(self.process):
+            try:
+                with open("/proc/%d/comm" % member) as comm:
+                    if comm.read().strip() == "soffice.bin":
+                        return member
+            except OSError:
+                continue
+        raise RuntimeError("no soffice.bin below the office's process")
+
+    def Resident_Bytes(self):
+        """The resident memory of the office's own process (soffice.bin)."""
+        with open("/proc/%d/status" % self.Office_Process()) as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+        raise RuntimeError("no resident size for soffice.bin")
+
+    def End(self):
+        try:
+            self.desktop.terminate()
+            self.process.wait(timeout=30)
+        except Exception:
+            pass
+        Kill_Tree(self.process)
+
+
+def Process_Tree(process):
+    """The process and every process below it (soffice starts oosplash, which starts
+    soffice.bin)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    pending, tree = [process.pid], []
+    while pending:
+        current = pending.pop()
+        tree.append(current)
+        pending.extend(children.get(current, []))
+    return tree
+
+
+def Kill_Tree(process):
+    """Ends a process that has not ended yet and every process below it. One that has ended is
+    left alone: its id may be another process's by now."""
+    if process.poll() is not None:
+        return
+    for member in Process_Tree(process):
+        try:
+            os.kill(member, signal.SIGKILL)
+        except ProcessLookupError:
+            pass

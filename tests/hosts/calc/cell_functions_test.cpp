@@ -1,0 +1,163 @@
+// The worksheet functions of the Calc component over cell values, without an office: which
+// error a cell shows for which arguments (the first error value, wrong shapes and cells, the
+// counts), results the same bits as the core routines, and that a failure inside a function is
+// an error value, never an exception.
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "annuity/annuity.h"
+#include "cell_functions.h"
+#include "series/series.h"
+
+namespace {
+
+using cellkits::calc::Block;
+using cellkits::calc::Cell_Error;
+using cellkits::calc::Error_Code;
+using cellkits::calc::Error_Value;
+using cellkits::calc::NOT_A_NUMBER;
+
+constexpr std::uint16_t NUM = 503;
+constexpr std::uint16_t VALUE = 519;
+constexpr std::uint16_t DIVISION_BY_ZERO = 532;
+constexpr std::uint16_t NOT_AVAILABLE = 32767;
+
+Block Cells(std::int32_t rows, std::int32_t columns, std::vector<double> cells) {
+    return Block{rows, columns, std::move(cells)};
+}
+
+Block Column(std::vector<double> cells) {
+    const auto rows = static_cast<std::int32_t>(cells.size());
+    return Cells(rows, 1, std::move(cells));
+}
+
+std::uint64_t Bits(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Every cell of an array function's result is that error: Calc shows a one-cell result in
+// every cell of the formula's range.
+void Expect_Error_Block(const Block& result, std::uint16_t code) {
+    ASSERT_EQ(result.cells.size(), 1u);
+    EXPECT_EQ(Error_Code(result.cells[0]), code);
+}
+
+TEST(CalcCellValues, ErrorValuesCarryCalcsCodesAndTextIsNone) {
+    EXPECT_EQ(Error_Code(Error_Value(NOT_AVAILABLE)), NOT_AVAILABLE);
+    EXPECT_EQ(Bits(Error_Value(Cell_Error::NUM)), 0x7FF80000000001F7u);
+    EXPECT_EQ(Error_Code(NOT_A_NUMBER), 0);
+    EXPECT_EQ(Error_Code(1.5), 0);
+    EXPECT_EQ(Error_Code(std::numeric_limits<double>::infinity()), 0);
+}
+
+TEST(CalcCellValues, FirstErrorValueInArgumentOrderThenReadingOrderIsTheResult) {
+    const double na = Error_Value(NOT_AVAILABLE);
+    const double div0 = Error_Value(DIVISION_BY_ZERO);
+    // The error beats a text before it and a wrong shape.
+    Expect_Error_Block(cellkits::calc::Add(Column({1, NOT_A_NUMBER, 3}), Column({1, na})),
+                       NOT_AVAILABLE);
+    // The first argument's error beats the second's.
+    Expect_Error_Block(cellkits::calc::Add(Column({1, 2, div0}), Column({na, 2, 3})),
+                       DIVISION_BY_ZERO);
+    // Row by row within a block: the first row's second cell comes before the second row.
+    Expect_Error_Block(cellkits::calc::Row_Totals(Cells(2, 2, {1, na, div0, 4})), NOT_AVAILABLE);
+    Expect_Error_Block(cellkits::calc::Solve(Cells(1, 2, {div0, 1})), DIVISION_BY_ZERO);
+    EXPECT_EQ(Error_Code(cellkits::calc::Mixed_Mean(Column({1, 2}), Column({na, 1}))),
+              NOT_AVAILABLE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Payment(NOT_A_NUMBER, na, div0)), NOT_AVAILABLE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Power(div0, na)), DIVISION_BY_ZERO);
+    EXPECT_EQ(Error_Code(cellkits::calc::Enthalpy_Water_Vapour(na)), NOT_AVAILABLE);
+}
+
+TEST(CalcCellValues, WrongShapesAndCellsAreValueErrors) {
+    const struct {
+        const char* what;
+        Block result;
+    } cases[] = {
+        {"a text in a system", cellkits::calc::Solve(Cells(1, 2, {NOT_A_NUMBER, 1}))},
+        {"a system one column short", cellkits::calc::Solve_Matrix(Cells(2, 2, {1, 2, 3, 4}))},
+        {"no cells at all", cellkits::calc::Column_Means(Block{})},
+        {"a series that is a block",
+         cellkits::calc::Add(Cells(2, 2, {1, 2, 3, 4}), Cells(2, 2, {1, 2, 3, 4}))},
+        {"series of different lengths", cellkits::calc::Staged_Sum(Column({1, 2}), Column({1}))},
+        {"a whole number that is not whole", cellkits::calc::Mixed_Sum(Column({1.5}), Column({1}))},
+        {"a whole number beyond 32 bits",
+         cellkits::calc::Mixed_Sum(Column({2147483648.0}), Column({1}))},
+        {"a schedule count that is not whole", cellkits::calc::Schedule(0.01, 2.5, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Expect_Error_Block(c.result, VALUE);
+    }
+    EXPECT_EQ(Error_Code(cellkits::calc::Mean(Column({1, NOT_A_NUMBER}))), VALUE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 12.5)), VALUE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 4294967296.0)), VALUE);
+}
+
+TEST(CalcCellValues, CountsBelowOneOrBeyondASheetAreNumErrors) {
+    for (double periods : {0.0, -12.0, -4294967296.0}) {
+        SCOPED_TRACE(periods);
+        EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, periods)), NUM);
+        Expect_Error_Block(cellkits::calc::Schedule(0.01, periods, 100), NUM);
+    }
+    for (double periods : {1048577.0, 2147483647.0, 1e300}) {
+        SCOPED_TRACE(periods);
+        Expect_Error_Block(cellkits::calc::Schedule(0.01, periods, 100), NUM);
+    }
+}
+
+TEST(CalcCellValues, AScheduleAsLongAsASheetIsComputed) {
+    const Block schedule = cellkits::calc::Schedule(0.0, cellkits::calc::SHEET_ROWS, 1);
+    ASSERT_EQ(schedule.rows, cellkits::calc::SHEET_ROWS);
+    ASSERT_EQ(schedule.columns, 3);
+    EXPECT_EQ(schedule.At(schedule.rows - 1, 0), 1048576.0);
+    EXPECT_EQ(schedule.At(schedule.rows - 1, 2), 1048576.0);
+}
+
+TEST(CalcCellValues, ResultsAreTheRoutinesBitsShapedAsTheirArguments) {
+    const Block row = Cells(1, 3, {0.1, 0.2, 0.3});
+    const Block sum = cellkits::calc::Staged_Sum(row, Column({1e-17, 3, 1e17}));
+    ASSERT_EQ(sum.rows, 1);
+    ASSERT_EQ(sum.columns, 3);
+    const double a[] = {0.1, 0.2, 0.3};
+    const double b[] = {1e-17, 3, 1e17};
+    double c[3];
+    const double mean = cellkits::C_Vector_Main(a, b, c, 3);
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(Bits(sum.cells[static_cast<std::size_t>(m)]), Bits(c[m]));
+    }
+    EXPECT_EQ(Bits(cellkits::calc::Staged_Mean(row, Column({1e-17, 3, 1e17}))), Bits(mean));
+    EXPECT_EQ(Bits(cellkits::calc::Payment(200000, 0.01, 240)),
+              Bits(cellkits::Annuity_Amount(200000, 0.01, 240)));
+}
+
+TEST(CalcCellValues, NaNAndInfinityResultsAreNumErrors) {
+    // A singular system: the routine's NaN column.
+    const Block solution = cellkits::calc::Solve(Cells(2, 3, {1, 1, 1, 1, 1, 2}));
+    ASSERT_EQ(solution.cells.size(), 2u);
+    EXPECT_EQ(Error_Code(solution.cells[0]), NUM);
+    EXPECT_EQ(Error_Code(solution.cells[1]), NUM);
+    EXPECT_EQ(Error_Code(cellkits::calc::Power(0, -1)), NUM);
+}
+
+TEST(CalcCellValues, AFailureInsideAFunctionIsAnErrorValue) {
+    const auto failed = [](Cell_Error error) { return Error_Value(error); };
+    EXPECT_EQ(
+        Error_Code(cellkits::calc::Guarded([]() -> double { throw std::bad_alloc(); }, failed)),
+        NUM);
+    EXPECT_EQ(Error_Code(cellkits::calc::Guarded(
+                  []() -> double { throw std::runtime_error("a range that went away"); }, failed)),
+              VALUE);
+    EXPECT_EQ(cellkits::calc::Guarded([] { return 2.5; }, failed), 2.5);
+}
+
+}  // namespace

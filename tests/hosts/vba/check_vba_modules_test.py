@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Shows that check_vba_modules.py finds the faults it is there to find.
+
+Each case copies what the check reads (the VBA modules and README.txt, the list of worksheet
+functions, the libraries' export lists and headers) into a scratch tree, makes one change a
+developer could make by mistake, and requires the check to fail naming it. The unchanged copy
+must pass, so that every failure below is the change's.
+
+usage: check_vba_modules_test.py SOURCE_DIR
+"""
+
+import glob
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = None
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_vba_modules.py")
+
+LIBRARY = "hosts/vba/cellkits_library.bas"
+FUNCTIONS = "hosts/vba/cellkits_functions.bas"
+LIST = "hosts/worksheet_functions.json"
+
+# (what the change breaks, file, text replaced (its first occurrence), replacement, what the
+# check must say). Module texts use the modules' CRLF line ends.
+FAULTS = [
+    ("a Declare without Alias", LIBRARY,
+     'Lib "arithkit.dll" Alias "calculate_sum" _', 'Lib "arithkit.dll" _',
+     "calculate_sum has no Alias"),
+    ("an Alias re-cased", LIBRARY,
+     'Alias "Calculate_Vector_Average"', 'Alias "Calculate_vector_average"',
+     "seqstatkit exports no Calculate_vector_average"),
+    ("a kernel32 Alias the loader does not call", LIBRARY,
+     'Alias "GetModuleHandleW"', 'Alias "GetModuleHandleA"',
+     'Alias "GetModuleHandleA" is none of the kernel32 routines'),
+    ("a description without its trap", FUNCTIONS,
+     "    On Error GoTo not_described\r\n", "",
+     "MacroOptions without an error handler"),
+    ("the DLL check first and untrapped", FUNCTIONS,
+     "    was_saved = ThisWorkbook.Saved\r\n",
+     "    was_saved = ThisWorkbook.Saved\r\n    Cellkits_Load\r\n",
+     "checks the DLLs before it has described every function"),
+    ("Cellkits_Register leaving early", FUNCTIONS,
+     "    Report_Registration report, Load_Problem()\r\n",
+     "    If report.described = 0 Then Exit Sub\r\n"
+     "    Report_Registration report, Load_Problem()\r\n",
+     "in Cellkits_Register: it must always run to its end"),
+    ("a second message box", FUNCTIONS,
+     "    Load_Problem = Err.Description\r\n",
+     "    Load_Problem = Err.Description\r\n    MsgBox Load_Problem\r\n",
+     "Cellkits_Register can show 2 message boxes"),
+    ("the saved state not restored", FUNCTIONS,
+     "    If was_saved Then Mark_Saved\r\n", "",
+     "as saved again"),
+    ("error 126 called a missing file only", LIBRARY,
+     '" is missing, or a DLL it needs " & _', '" is not there " & _',
+     "the message for error 126 does not say"),
+    ("no word of Windows-only on a Mac", LIBRARY,
+     '"cellkits: the cellkits DLLs are Windows-only: "', '"cellkits: cannot load: "',
+     "does not say the DLLs are Windows-only"),
+    ("no Mac branch", LIBRARY,
+     "#If Mac Then\r\n", "#If MAC_OFFICE Then\r\n",
+     "Cellkits_Load does not begin with #If Mac Then"),
+    ("a DLL from another folder kept", LIBRARY,
+     "    FreeLibrary own\r\n", "",
+     "Cellkits_Load never calls FreeLibrary"),
+    ("a range read whole", FUNCTIONS,
+     "Set used = Intersect(argument, argument.Worksheet.UsedRange)", "Set used = argument",
+     "used.Value2 is read without the cut to its sheet's used range"),
+    ("a range read before its size is known", FUNCTIONS,
+     "    If used.CountLarge > CK_MOST_CELLS Then Exit Function\r\n", "",
+     "is read before its size is checked with used.CountLarge"),
+    ("a function that bypasses the reader", FUNCTIONS,
+     "CKSOLVE = Solve_System(system, False)", "CKSOLVE = system",
+     "CKSOLVE never reaches the reader"),
+    ("errors in cells no longer passed on", FUNCTIONS,
+     "    Read_Argument = Not Error_Found(argument, block, failure)\r\n",
+     "    Read_Argument = True\r\n",
+     "CKMEAN never reaches the scan that passes an error value on"),
+    ("a schedule allocated before its count is held to the sheet", FUNCTIONS,
+     "    If Not Count_Value(periods, CK_SHEET_ROWS, n, failure) Then GoTo refused\r\n",
+     "    ReDim interest(0 To 0)\r\n"
+     "    If Not Count_Value(periods, CK_SHEET_ROWS, n, failure) Then GoTo refused\r\n",
+     "CKSCHEDULE allocates or computes before it holds its count to CK_SHEET_ROWS"),
+    ("a description that is not the list's", FUNCTIONS,
+     '"The mean of a series, added in order."', '"The mean of a series."',
+     "CKMEAN is described as 'The mean of a series.'"),
+    ("an argument renamed in the list", LIST,
+     '"name": "periods",\n          "description": "The number of periods, a whole number."',
+     '"name": "n",\n          "description": "The number of periods, a whole number."',
+     "CKPAYMENT(target, rate, periods): the published arguments are (target, rate, n)"),
+]
+
+
+def Copy_Checked_Files(source_dir, scratch):
+    patterns = ["hosts/vba/*", LIST, "libraries/*/exports.txt", "libraries/*/*.h"]
+    for pattern in patterns:
+        for path in glob.glob(os.path.join(source_dir, pattern)):
+            target = os.path.join(scratch, os.path.relpath(path, source_dir))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copyfile(path, target)
+
+
+def Run_Check(tree):
+    run = subprocess.run([sys.executable, CHECK, tree], capture_output=True, text=True)
+    return run.returncode, run.stdout + run.stderr
+
+
+class VbaModuleCheck(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="vba_check_")
+        Copy_Checked_Files(SOURCE_DIR, self.scratch)
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_the_modules_as_they_are_pass(self):
+        status, output = Run_Check(self.scratch)
+        self.assertEqual(status, 0, output)
+
+    def test_each_fault_is_named(self):
+        for fault, relative, old, new, expected in FAULTS:
+            with self.subTest(fault):
+                path = os.path.join(self.scratch, relative)
+                original = pathlib.Path(path).read_bytes()
+                text = original.decode("utf-8")
+                self.assertIn(old, text, f"the case no longer applies to {relative}")
+                pathlib.Path(path).write_bytes(text.replace(old, new, 1).encode("utf-8"))
+                try:
+                    status, output = Run_Check(self.scratch)
+                finally:
+                    pathlib.Path(path).write_bytes(original)
+                self.assertEqual(status, 1, output)
+                self.assertIn(expected, output)
+
+
+if __name__ == "__main__":
+    SOURCE_DIR = sys.argv.pop(1)
+    unittest.main()
