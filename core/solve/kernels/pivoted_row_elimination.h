@@ -27,10 +27,15 @@ namespace elimination {
 namespace {
 
 // Exchanges rows a and b of the row-major w over column 0 and the columns from `from` on: the
-// columns between them are written from column 0 at the end while they are left out.
+// columns between them are written from column 0 at the end while they are left out. The
+// exchange starts at the multiple of four at or below `from`: the few columns that adds are
+// among those written over, and in the work matrix (rows of 800 bytes, the first on a 64-byte
+// boundary) every vector of the exchange then starts on a 32-byte boundary, none split across
+// two cache lines.
 inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Index columns) {
     double* const x = &w(a, 0);
     double* const y = &w(b, 0);
+    from -= from % 4;
     if (from > 1) {
         const double t = x[0];
         x[0] = y[0];
