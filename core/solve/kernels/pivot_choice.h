@@ -112,8 +112,8 @@ struct Lane_Search {
 #pragma GCC unroll 8
         for (int l = 0; l < LANES; ++l) {
             const Index lane_row = static_cast<Index>(at[l]);
-            const bool take = (best[l] > largest) |
-                              ((best[l] == largest) & (largest > 0.0) & (lane_row < row));
+            const bool take =
+                (best[l] > largest) | ((best[l] == largest) & (largest > 0.0) & (lane_row < row));
             largest = take ? best[l] : largest;
             row = take ? lane_row : row;
         }

@@ -6,10 +6,11 @@
 // chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every
 // row that may still become a pivot row are copied to a small block and reduced there a column
 // at a time, each column given all the steps before it and then searched for the largest
-// element, the rows exchanged; the rows are exchanged in the matrix at the same time. The panel then finds each of its pivots on the
-// diagonal, not zero, and takes its steps as the textbook kernel does, with the same arithmetic
-// for every element: the block only decides which rows the steps take, from the very values the
-// steps give.
+// element, the block's rows exchanged; the rows of the matrix are exchanged once the panel's
+// pivots are chosen. The panel
+// then finds each of its pivots on the diagonal, not zero, and takes its steps as the textbook
+// kernel does, with the same arithmetic for every element: the block only decides which rows the
+// steps take, from the very values the steps give.
 
 #ifndef CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
 #define CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
@@ -101,8 +102,9 @@ inline void Divide_Block_Pivot_Row(double (*b)[BLOCK_LENGTH], Index s, Index wid
 }
 
 // Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
-// (i + r, i + s), and b[s][n … n + 3] zero. With four lanes and a whole panel, four rows at a time, their two vectors of
-// four transposed in registers into the block's columns; the rest one element at a time.
+// (i + r, i + s), and b[s][n … n + 3] zero. With four lanes and a whole panel, four rows at a time,
+// their two vectors of four transposed in registers into the block's columns; the rest one element
+// at a time.
 template <int LANES>
 inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
                                double (*b)[BLOCK_LENGTH]) {
