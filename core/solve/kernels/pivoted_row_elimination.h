@@ -7,10 +7,9 @@
 // row that may still become a pivot row are copied to a small block and reduced there a column
 // at a time, each column given all the steps before it and then searched for the largest
 // element, the block's rows exchanged; the rows of the matrix are exchanged once the panel's
-// pivots are chosen. The panel
-// then finds each of its pivots on the diagonal, not zero, and takes its steps as the textbook
-// kernel does, with the same arithmetic for every element: the block only decides which rows the
-// steps take, from the very values the steps give.
+// pivots are chosen. The panel then finds each of its pivots on the diagonal, not zero, and
+// takes its steps as the textbook kernel does, with the same arithmetic for every element: the
+// block only decides which rows the steps take, from the very values the steps give.
 
 #ifndef CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
 #define CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
