@@ -357,11 +357,10 @@ double Payment(double target, double rate, double periods) {
     if (!Is_Number(target) || !Is_Number(rate) || !Is_Whole(periods)) {
         return Error_Value(Cell_Error::VALUE);
     }
-    if (periods < 1) {
+    // Outside the function's domain: below one period, or more than the routine's 32-bit count
+    // can carry.
+    if (periods < 1 || periods > std::numeric_limits<std::int32_t>::max()) {
         return Error_Value(Cell_Error::NUM);
-    }
-    if (!Is_Whole_Int32(periods)) {
-        return Error_Value(Cell_Error::VALUE);
     }
     return Cell_Result(Annuity_Amount(target, rate, static_cast<std::int32_t>(periods)));
 }

@@ -9,9 +9,10 @@
 // neither (a text, an empty cell) is NOT_A_NUMBER, a NaN that no Calc error code has.
 //
 // Every function gives the first error value among its arguments' cells, taking the arguments
-// from left to right and each one's cells row by row, in every cell of its result. Otherwise a
-// wrong shape or a cell that is not an acceptable number gives #VALUE!, a count below 1 (or
-// above a sheet's rows for a schedule) #NUM!, and a result that is a NaN or an infinity #NUM!.
+// from left to right and each one's cells row by row, in every cell of its result, before any
+// shape is looked at. Otherwise a wrong shape or a cell that is not an acceptable number gives
+// #VALUE!, a whole count below 1, or above the 32-bit range of a payment's count or a sheet's
+// rows for a schedule, #NUM!, and a result that is a NaN or an infinity #NUM!.
 #ifndef CELLKITS_CALC_CELL_FUNCTIONS_H
 #define CELLKITS_CALC_CELL_FUNCTIONS_H
 

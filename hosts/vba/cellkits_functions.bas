@@ -5,15 +5,19 @@ Attribute VB_Name = "cellkits_functions"
 ' routine declared in module cellkits_library and hands back one value or one array; the
 ' arithmetic is the DLLs'. A range argument is first cut to its part within the sheet's used
 ' range, so that a whole column (H:H) or a range reaching far below the data costs what the
-' used cells cost; a range with no used cell is empty, which no function takes.
+' used cells cost. The used range reaches as far as the sheet's longest column, so the rows
+' and columns at the end of that part that are wholly empty are dropped next: H:H beside a
+' longer column G is H's filled cells. A range with no filled cell is empty, which no function
+' takes; empty cells before its last filled row or column stay, and are no numbers.
 '
-' The arguments are taken from left to right, and each in turn must first have the function's
-' shape (one cell; one row or column; a block; R rows and R + 1 columns), or the result is
-' #VALUE!; then the first error value among its cells, row by row, is the result (#N/A in gives
-' #N/A out, in every cell of an array result). Once all have passed: series of unequal length, a
-' cell that is not a number (text, empty, TRUE or FALSE), or one that is not whole or not in the
-' 32-bit range where a whole number is asked for, gives #VALUE!; a period count below 1, or above
-' what a sheet can show for a schedule, gives #NUM!: it lies outside the function's domain. A
+' All the arguments are read before any is checked. The first error value among them, taking
+' the arguments from left to right and each one's cells row by row, is the result (#N/A in gives
+' #N/A out, in every cell of an array result), whatever their shapes. Then each must have the
+' function's shape (one cell; one row or column; a block; R rows and R + 1 columns), or the
+' result is #VALUE!. Then series of unequal length, a cell that is not a number (text, empty,
+' TRUE or FALSE), or one that is not whole or not in the 32-bit range where a whole number is
+' asked for, gives #VALUE!; a whole period count below 1, or above the 32-bit range (CKPAYMENT)
+' or what a sheet can show (CKSCHEDULE), gives #NUM!: it lies outside the function's domain. A
 ' result element that is a NaN or an infinity shows #NUM!. A DLL that cannot be loaded gives
 ' #VALUE! (Cellkits_Register reports why).
 '
@@ -31,7 +35,8 @@ Private Const CK_CATEGORY As String = "cellkits"
 ' anything is allocated or computed.
 Private Const CK_SHEET_ROWS As Long = 1048576
 
-' The most periods CKPAYMENT takes: the count crosses into the DLL as a 32-bit integer.
+' The most periods CKPAYMENT takes: the count crosses into the DLL as a 32-bit integer, so a
+' whole count above it is outside the function's domain.
 Private Const CK_MOST_PERIODS As Double = 2147483647#
 
 ' The most cells one range argument may bring in: 16 sheet columns of values, 256 MB as the
@@ -152,7 +157,7 @@ Public Function CKMEAN(ByVal x As Variant) As Variant
     Dim values() As Double
     Dim failure As Variant
     On Error GoTo cannot_compute
-    If Not Read_Argument(x, block, ONE_LINE, failure) Then
+    If Not Argument_In(x, block, ONE_LINE, failure) Then
         CKMEAN = failure
         Exit Function
     End If
@@ -242,14 +247,14 @@ Public Function CKPAYMENT(ByVal target As Variant, ByVal rate As Variant, _
                           ByVal periods As Variant) As Variant
     Dim FV As Double, i As Double
     Dim n As Long
+    Dim cell_values() As Variant
     Dim failure As Variant
     On Error GoTo cannot_compute
-    If Not One_Cell_Read(target, failure) Then GoTo refused
-    If Not One_Cell_Read(rate, failure) Then GoTo refused
-    If Not One_Cell_Read(periods, failure) Then GoTo refused
-    If Not Number_Value(target, FV, failure) Then GoTo refused
-    If Not Number_Value(rate, i, failure) Then GoTo refused
-    If Not Count_Value(periods, CK_MOST_PERIODS, n, failure) Then GoTo refused
+    cell_values = Array(target, rate, periods)
+    If Not Cells_In(cell_values, failure) Then GoTo refused
+    If Not Number_Value(cell_values(0), FV, failure) Then GoTo refused
+    If Not Number_Value(cell_values(1), i, failure) Then GoTo refused
+    If Not Count_Value(cell_values(2), CK_MOST_PERIODS, n, failure) Then GoTo refused
     Cellkits_Load
     CKPAYMENT = Result_Cell(Annuity_Amount(FV, i, n))
     Exit Function
@@ -268,14 +273,14 @@ Public Function CKSCHEDULE(ByVal rate As Variant, ByVal periods As Variant, _
     Dim n As Long, m As Long
     Dim interest() As Double, total() As Double
     Dim result() As Variant
+    Dim cell_values() As Variant
     Dim failure As Variant
     On Error GoTo cannot_compute
-    If Not One_Cell_Read(rate, failure) Then GoTo refused
-    If Not One_Cell_Read(periods, failure) Then GoTo refused
-    If Not One_Cell_Read(payment, failure) Then GoTo refused
-    If Not Number_Value(rate, i, failure) Then GoTo refused
-    If Not Count_Value(periods, CK_SHEET_ROWS, n, failure) Then GoTo refused
-    If Not Number_Value(payment, P, failure) Then GoTo refused
+    cell_values = Array(rate, periods, payment)
+    If Not Cells_In(cell_values, failure) Then GoTo refused
+    If Not Number_Value(cell_values(0), i, failure) Then GoTo refused
+    If Not Count_Value(cell_values(1), CK_SHEET_ROWS, n, failure) Then GoTo refused
+    If Not Number_Value(cell_values(2), P, failure) Then GoTo refused
     ReDim interest(0 To n)
     ReDim total(0 To n)
     Cellkits_Load
@@ -322,12 +327,13 @@ End Function
 ' x raised to the power y.
 Public Function CKPOWER(ByVal x As Variant, ByVal y As Variant) As Variant
     Dim x_value As Double, y_value As Double
+    Dim cell_values() As Variant
     Dim failure As Variant
     On Error GoTo cannot_compute
-    If Not One_Cell_Read(x, failure) Then GoTo refused
-    If Not One_Cell_Read(y, failure) Then GoTo refused
-    If Not Number_Value(x, x_value, failure) Then GoTo refused
-    If Not Number_Value(y, y_value, failure) Then GoTo refused
+    cell_values = Array(x, y)
+    If Not Cells_In(cell_values, failure) Then GoTo refused
+    If Not Number_Value(cell_values(0), x_value, failure) Then GoTo refused
+    If Not Number_Value(cell_values(1), y_value, failure) Then GoTo refused
     Cellkits_Load
     CKPOWER = Result_Cell(calculate_exponential(x_value, y_value))
     Exit Function
@@ -515,10 +521,12 @@ End Function
 ' The four enthalpy functions.
 Private Function Enthalpy_Change(ByRef T As Variant, ByVal which As Fluid) As Variant
     Dim temperature As Double
+    Dim cell_values() As Variant
     Dim failure As Variant
     On Error GoTo cannot_compute
-    If Not One_Cell_Read(T, failure) Then GoTo refused
-    If Not Number_Value(T, temperature, failure) Then GoTo refused
+    cell_values = Array(T)
+    If Not Cells_In(cell_values, failure) Then GoTo refused
+    If Not Number_Value(cell_values(0), temperature, failure) Then GoTo refused
     Cellkits_Load
     Select Case which
     Case WATER_LIQUID
@@ -538,78 +546,130 @@ cannot_compute:
     Enthalpy_Change = CVErr(xlErrValue)
 End Function
 
-' Reads one argument that must have the given form. True, with argument replaced by its values
-' in a two-dimensional array whose bounds block gives; otherwise False with failure the error to
-' show: #VALUE! for an argument that has not that form, or else the first error value among its
-' cells, row by row and each row left to right.
-Private Function Read_Argument(ByRef argument As Variant, ByRef block As Argument_Block, _
-                               ByVal form As Argument_Form, ByRef failure As Variant) As Boolean
-    failure = CVErr(xlErrValue)
+' Reads one argument: argument is replaced by its values in a two-dimensional array whose bounds
+' block gives. Nothing is checked yet but what reading needs: an argument that cannot be read (a
+' range of several areas, with no filled cell in the used range or with a used part too large
+' to read, an array of more than two dimensions) has no cells, and so no error value and no form.
+Private Sub Read_Argument(ByRef argument As Variant, ByRef block As Argument_Block)
+    block.row_count = 0
+    block.column_count = 0
     If IsObject(argument) Then
-        If Not Read_Range(argument, block, form) Then Exit Function
+        Read_Range argument, block
     Else
-        If Not Read_Values(argument, block, form) Then Exit Function
+        Read_Values argument, block
     End If
-    Read_Argument = Not Error_Found(argument, block, failure)
-End Function
+End Sub
 
-' A range argument: its part within the sheet's used range, its size (CountLarge, which does not
-' overflow past 2^31 cells as Count does) and form checked before its values are read, with one
-' Value2 access. A range of several areas, or with no cell in the used range, has no form.
-Private Function Read_Range(ByRef argument As Variant, ByRef block As Argument_Block, _
-                            ByVal form As Argument_Form) As Boolean
+' A range argument: its part within the sheet's used range, its size checked (CountLarge, which
+' does not overflow past 2^31 cells as Count does) before its values are read with one Value2
+' access, and then its empty rows and columns at the end dropped.
+Private Sub Read_Range(ByRef argument As Variant, ByRef block As Argument_Block)
     Dim used As Range
-    If Not TypeOf argument Is Range Then Exit Function
-    If argument.Areas.Count <> 1 Then Exit Function
+    If Not TypeOf argument Is Range Then Exit Sub
+    If argument.Areas.Count <> 1 Then Exit Sub
     Set used = Intersect(argument, argument.Worksheet.UsedRange)
-    If used Is Nothing Then Exit Function
-    If used.CountLarge > CK_MOST_CELLS Then Exit Function
+    If used Is Nothing Then Exit Sub
+    If used.CountLarge > CK_MOST_CELLS Then Exit Sub
     block.row_count = used.Rows.Count
     block.column_count = used.Columns.Count
     block.first_row = 1
     block.first_column = 1
-    If Not Has_Form(block, form) Then Exit Function
     If block.row_count = 1 And block.column_count = 1 Then
         argument = One_Value_Block(used.Value2)
     Else
         argument = used.Value2
     End If
-    Read_Range = True
+    Drop_Empty_End argument, block
+End Sub
+
+' Drops the rows at the end of a range's block, then the columns at its end, whose cells are all
+' empty: the used range reaches as far as the sheet's longest column or row, and what lies past
+' this range's own last filled row and column is none of its cells. Only the block's size
+' shrinks; the values are neither read again nor moved. Empty cells before the last filled row
+' or column stay.
+Private Sub Drop_Empty_End(ByRef values As Variant, ByRef block As Argument_Block)
+    Do While block.row_count > 0
+        If Not Row_Is_Empty(values, block, block.first_row + block.row_count - 1) Then Exit Do
+        block.row_count = block.row_count - 1
+    Loop
+    If block.row_count = 0 Then block.column_count = 0
+    Do While block.column_count > 0
+        If Not Column_Is_Empty(values, block, block.first_column + block.column_count - 1) Then _
+            Exit Do
+        block.column_count = block.column_count - 1
+    Loop
+End Sub
+
+' True when every cell of row i of the block is empty.
+Private Function Row_Is_Empty(ByRef values As Variant, ByRef block As Argument_Block, _
+                              ByVal i As Long) As Boolean
+    Dim j As Long
+    For j = block.first_column To block.first_column + block.column_count - 1
+        If Not IsEmpty(values(i, j)) Then Exit Function
+    Next j
+    Row_Is_Empty = True
+End Function
+
+' True when every cell of column j of the block is empty.
+Private Function Column_Is_Empty(ByRef values As Variant, ByRef block As Argument_Block, _
+                                 ByVal j As Long) As Boolean
+    Dim i As Long
+    For i = block.first_row To block.first_row + block.row_count - 1
+        If Not IsEmpty(values(i, j)) Then Exit Function
+    Next i
+    Column_Is_Empty = True
 End Function
 
 ' An argument that is no range: one value, or an array of one or two dimensions. A value and a
 ' one-dimensional array are moved into a two-dimensional one (one cell, one row); a
 ' two-dimensional array stays where it is, whatever its lower bounds.
-Private Function Read_Values(ByRef argument As Variant, ByRef block As Argument_Block, _
-                             ByVal form As Argument_Form) As Boolean
-    Select Case Dimensions_Of(argument)
-    Case 0
-        block.row_count = 1
-        block.column_count = 1
-    Case 1
-        block.row_count = 1
-        block.column_count = UBound(argument) - LBound(argument) + 1
-    Case 2
-        block.row_count = UBound(argument, 1) - LBound(argument, 1) + 1
-        block.column_count = UBound(argument, 2) - LBound(argument, 2) + 1
-    Case Else
-        Exit Function
-    End Select
-    If Not Has_Form(block, form) Then Exit Function
+Private Sub Read_Values(ByRef argument As Variant, ByRef block As Argument_Block)
     Select Case Dimensions_Of(argument)
     Case 0
         argument = One_Value_Block(argument)
-        block.first_row = 1
-        block.first_column = 1
     Case 1
+        If UBound(argument) < LBound(argument) Then Exit Sub
         argument = Row_Block(argument)
-        block.first_row = 1
-        block.first_column = 1
     Case 2
-        block.first_row = LBound(argument, 1)
-        block.first_column = LBound(argument, 2)
+    Case Else
+        Exit Sub
     End Select
-    Read_Values = True
+    block.first_row = LBound(argument, 1)
+    block.first_column = LBound(argument, 2)
+    block.row_count = UBound(argument, 1) - LBound(argument, 1) + 1
+    block.column_count = UBound(argument, 2) - LBound(argument, 2) + 1
+End Sub
+
+' Reads one argument and checks it: True, with argument and block as Read_Argument leaves them,
+' when none of its cells holds an error value and it has the form; otherwise False with failure
+' the first error value among its cells, row by row, or else #VALUE!.
+Private Function Argument_In(ByRef argument As Variant, ByRef block As Argument_Block, _
+                             ByVal form As Argument_Form, ByRef failure As Variant) As Boolean
+    Read_Argument argument, block
+    If Error_Found(argument, block, failure) Then Exit Function
+    failure = CVErr(xlErrValue)
+    Argument_In = Has_Form(block, form)
+End Function
+
+' Reads the arguments of a function that takes one cell for each, given in order: True, with each
+' replaced by its cell's value, when none holds an error value and each is one cell; otherwise
+' False with failure the first error value among them (arguments in order), or else #VALUE!.
+Private Function Cells_In(ByRef arguments() As Variant, ByRef failure As Variant) As Boolean
+    Dim blocks() As Argument_Block
+    Dim k As Long
+    ReDim blocks(LBound(arguments) To UBound(arguments))
+    For k = LBound(arguments) To UBound(arguments)
+        Read_Argument arguments(k), blocks(k)
+    Next k
+    For k = LBound(arguments) To UBound(arguments)
+        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function
+    Next k
+    failure = CVErr(xlErrValue)
+    For k = LBound(arguments) To UBound(arguments)
+        If Not Has_Form(blocks(k), ONE_CELL) Then Exit Function
+        arguments(k) = arguments(k)(blocks(k).first_row, blocks(k).first_column)
+    Next k
+    Cells_In = True
 End Function
 
 ' True when a block of that size has the form.
@@ -701,16 +761,7 @@ Private Function Whole_Long_In(ByRef cell As Variant, ByRef whole As Long) As Bo
     Whole_Long_In = True
 End Function
 
-' Reads an argument that must be one cell: True, with argument replaced by the cell's value, or
-' False with failure #VALUE! or the cell's error value.
-Private Function One_Cell_Read(ByRef argument As Variant, ByRef failure As Variant) As Boolean
-    Dim block As Argument_Block
-    If Not Read_Argument(argument, block, ONE_CELL, failure) Then Exit Function
-    argument = argument(block.first_row, block.first_column)
-    One_Cell_Read = True
-End Function
-
-' True, with x set, when the value read by One_Cell_Read is a number; otherwise failure is
+' True, with x set, when a cell's value read by Cells_In is a number; otherwise failure is
 ' #VALUE!.
 Private Function Number_Value(ByRef cell As Variant, ByRef x As Double, _
                               ByRef failure As Variant) As Boolean
@@ -718,7 +769,7 @@ Private Function Number_Value(ByRef cell As Variant, ByRef x As Double, _
     If Not Number_Value Then failure = CVErr(xlErrValue)
 End Function
 
-' True, with n set, when the value read by One_Cell_Read is a count of 1 To most. Otherwise
+' True, with n set, when a cell's value read by Cells_In is a count of 1 To most. Otherwise
 ' failure is #VALUE! for a value that is no whole number, and #NUM! for a whole number outside
 ' that range.
 Private Function Count_Value(ByRef cell As Variant, ByVal most As Double, ByRef n As Long, _
@@ -764,18 +815,21 @@ Private Function Whole_Longs_In(ByRef values As Variant, ByRef block As Argument
     Whole_Longs_In = True
 End Function
 
-' Reads the two series arguments a and b of a function, in that order: True when both are one
-' row or column, hold no error value and have the same length n; by_row is a's orientation.
-' Otherwise False with failure the error to show.
+' Reads the two series arguments a and b of a function: True when neither holds an error value,
+' both are one row or column and they have the same length n; by_row is a's orientation.
+' Otherwise False with failure the first error value, a's cells before b's, or else #VALUE!.
 Private Function Two_Series_Read(ByRef a As Variant, ByRef b As Variant, _
                                  ByRef block_a As Argument_Block, _
                                  ByRef block_b As Argument_Block, ByRef n As Long, _
                                  ByRef by_row As Boolean, ByRef failure As Variant) As Boolean
-    If Not Read_Argument(a, block_a, ONE_LINE, failure) Then Exit Function
-    If Not Read_Argument(b, block_b, ONE_LINE, failure) Then Exit Function
+    Read_Argument a, block_a
+    Read_Argument b, block_b
+    If Error_Found(a, block_a, failure) Then Exit Function
+    If Error_Found(b, block_b, failure) Then Exit Function
+    failure = CVErr(xlErrValue)
+    If Not Has_Form(block_a, ONE_LINE) Or Not Has_Form(block_b, ONE_LINE) Then Exit Function
     n = block_a.row_count * block_a.column_count
     by_row = block_a.row_count = 1
-    failure = CVErr(xlErrValue)
     Two_Series_Read = n = block_b.row_count * block_b.column_count
 End Function
 
@@ -844,8 +898,7 @@ Private Function Matrix_In(ByRef argument As Variant, ByVal form As Argument_For
                            ByRef C As Long, ByRef failure As Variant) As Boolean
     Dim block As Argument_Block
     Dim i As Long, j As Long
-    If Not Read_Argument(argument, block, form, failure) Then Exit Function
-    failure = CVErr(xlErrValue)
+    If Not Argument_In(argument, block, form, failure) Then Exit Function
     R = block.row_count
     C = block.column_count
     ReDim M(0 To R, 0 To C + spare_columns)

@@ -415,6 +415,15 @@ SHEET_CASES = (
     ("X30:Z30", "=CKSCHEDULE(0.01;-1;100)", Error(NUM)),
     ("X32:Z32", "=CKSCHEDULE(0.01;1048577;100)", Error(NUM)),
     ("X34:Z34", "=CKSCHEDULE(0.01;2147483647;100)", Error(NUM)),
+    # A whole column beside a longer one (P): N's own filled cells.
+    ("X42", "=CKMEAN(N:N)", Library("N1:N10")),
+    # An error value in a range of the wrong shape: the error comes before the shape.
+    ("X44:X45", "=CKSOLVE(V1:W2)", Error(NOT_AVAILABLE)),
+    ("X47", "=CKMEAN(V1:W2)", Error(NOT_AVAILABLE)),
+    # A whole count beyond the 32-bit range is #NUM! in both; one that is not whole #VALUE!.
+    ("X49", "=CKPAYMENT(1000;0.05;3E9)", Error(NUM)),
+    ("X51:Z51", "=CKSCHEDULE(0.01;3E9;100)", Error(NUM)),
+    ("X53", "=CKPAYMENT(1000;0.05;3E9+0.5)", Error(VALUE)),
 )
 # The cases entered and recalculated, the whole columns among them, in less than this (a whole
 # column read cell by cell takes more than a second).

@@ -68,6 +68,9 @@ TEST(CalcCellValues, FirstErrorValueInArgumentOrderThenReadingOrderIsTheResult) 
     // The first argument's error beats the second's.
     Expect_Error_Block(cellkits::calc::Add(Column({1, 2, div0}), Column({na, 2, 3})),
                        DIVISION_BY_ZERO);
+    // An error in a range of the wrong shape: the error, not #VALUE!.
+    Expect_Error_Block(cellkits::calc::Solve(Cells(2, 2, {1, 2, na, 4})), NOT_AVAILABLE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Mean(Cells(2, 2, {1, div0, 3, 4}))), DIVISION_BY_ZERO);
     // Row by row within a block: the first row's second cell comes before the second row.
     Expect_Error_Block(cellkits::calc::Row_Totals(Cells(2, 2, {1, na, div0, 4})), NOT_AVAILABLE);
     Expect_Error_Block(cellkits::calc::Solve(Cells(1, 2, {div0, 1})), DIVISION_BY_ZERO);
@@ -100,7 +103,7 @@ TEST(CalcCellValues, WrongShapesAndCellsAreValueErrors) {
     }
     EXPECT_EQ(Error_Code(cellkits::calc::Mean(Column({1, NOT_A_NUMBER}))), VALUE);
     EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 12.5)), VALUE);
-    EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 4294967296.0)), VALUE);
+    EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 3e9 + 0.5)), VALUE);
 }
 
 TEST(CalcCellValues, CountsBelowOneOrBeyondASheetAreNumErrors) {
@@ -109,10 +112,19 @@ TEST(CalcCellValues, CountsBelowOneOrBeyondASheetAreNumErrors) {
         EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, periods)), NUM);
         Expect_Error_Block(cellkits::calc::Schedule(0.01, periods, 100), NUM);
     }
-    for (double periods : {1048577.0, 2147483647.0, 1e300}) {
+    for (double periods : {1048577.0, 2147483647.0}) {
         SCOPED_TRACE(periods);
         Expect_Error_Block(cellkits::calc::Schedule(0.01, periods, 100), NUM);
     }
+    // Beyond the 32-bit count the routines take: outside both functions' domain.
+    for (double periods : {2147483648.0, 3e9, 4294967296.0, 1e300}) {
+        SCOPED_TRACE(periods);
+        EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, periods)), NUM);
+        Expect_Error_Block(cellkits::calc::Schedule(0.01, periods, 100), NUM);
+    }
+    // The largest count a payment takes is computed.
+    EXPECT_EQ(Bits(cellkits::calc::Payment(1000, 0.05, 2147483647.0)),
+              Bits(cellkits::Annuity_Amount(1000, 0.05, 2147483647)));
 }
 
 TEST(CalcCellValues, AScheduleAsLongAsASheetIsComputed) {

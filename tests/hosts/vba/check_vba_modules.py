@@ -22,9 +22,14 @@ plain ASCII so that no code page can change a character), and their blocks must 
   texts, in texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows
   each with an example.
 - How the worksheet functions read their arguments: a range's values are read (Value2) only
-  after it is cut to its sheet's used range and its size checked with CountLarge; every
-  function reaches that reader, the scan that passes an error value on, and the loader. A
-  schedule's count is checked against the sheet's rows before anything is allocated or called.
+  after it is cut to its sheet's used range and its size checked with CountLarge, and then the
+  reader drops the empty rows and columns at the end (IsEmpty); every function reaches that
+  reader, the scan that passes an error value on, and the loader. No procedure checks an
+  argument's form (Has_Form) before it has looked for error values in every argument: no
+  statement that scans for errors follows one that checks a form, nor shares a loop with it. A
+  schedule's count is checked against the sheet's rows before anything is allocated or called;
+  a payment's count is held to CK_MOST_PERIODS, the 32-bit range, and a count beyond the most a
+  function takes is #NUM!.
 - Cellkits_Register always runs to its end: every MacroOptions call is trapped, the DLL check
   comes after the descriptions and is trapped too, one message box at most, and a workbook saved
   before is marked saved again.
@@ -45,6 +50,10 @@ CATEGORY = "cellkits"
 KERNEL32_EXPORTS = {"LoadLibraryW", "FreeLibrary", "GetModuleHandleW", "GetModuleFileNameW"}
 # The rows of a sheet, the most periods a schedule may have.
 SHEET_ROWS = 1048576
+# The most periods a payment may have: the count crosses into the DLL as a 32-bit integer.
+MOST_PERIODS = 2147483647
+# The procedure that checks an argument's form (one cell, one line, a block, a system).
+FORM_CHECK = "Has_Form"
 # What the loader's message for Windows error 126 must say: the file, or a DLL it needs.
 MISSING_DEPENDENCY_TEXT = "missing, or a DLL it needs is missing"
 EXCEL_TEXT_LIMIT = 255
@@ -586,18 +595,22 @@ CUT_TO_USED = re.compile(r"^Set\s+(\w+)\s*=\s*Intersect\((\w+),\s*\2\.Worksheet\
 
 
 def Check_Argument_Reading(procedures, functions):
-    """Values leave a range only through the used-range cut; every worksheet function reaches the
-    reader, the scan for error values and the loader."""
+    """Values leave a range only through the used-range cut, and the reader then drops the empty
+    rows and columns at the end; every worksheet function reaches the reader, the scan for error
+    values and the loader."""
     readers, error_scans = set(), set()
+    empty_tests = {key for key, procedure in procedures.items()
+                   if Statements_Matching(procedure, r"\bIsEmpty\(")}
     for key, procedure in procedures.items():
         cut = None
         counted = False
+        first_read, dropped = None, False
         for index, (where, code) in enumerate(procedure["body"]):
             plain = Without_Strings(code)
             match = CUT_TO_USED.match(code)
             if match:
                 cut = match.group(1)
-            if cut and re.search(rf"\b{cut}\.CountLarge\b", plain):
+            if cut and re.search(rf"\b{cut}\.CountLarge\s*>", plain):
                 counted = True
             if re.search(r"\bIsError\(", plain):
                 error_scans.add(key)
@@ -611,6 +624,14 @@ def Check_Argument_Reading(procedures, functions):
                                    f"with {cut}.CountLarge")
                 else:
                     readers.add(key)
+                    first_read = index if first_read is None else first_read
+            if first_read is not None and index > first_read:
+                dropped = dropped or bool(empty_tests & Reached_By_Statement(code, procedures))
+        if first_read is not None and not dropped:
+            Problem(procedure["where"], f"{procedure['name']} reads a range's values but does not "
+                                        "then drop the empty rows and columns at its end (IsEmpty)"
+                                        ": the used range reaches as far as the sheet's longest "
+                                        "column")
     if not readers:
         Problem("vba", "no procedure reads a range's values after the cut to the used range")
     if not error_scans:
@@ -625,6 +646,77 @@ def Check_Argument_Reading(procedures, functions):
         if "cellkits_load" not in reached:
             Problem(where, f"{function} never calls Cellkits_Load, which says why the DLLs "
                            "cannot be used")
+
+
+def Loops_Of(body):
+    """For each statement of a body, the loops (For … Next, Do … Loop) it lies in, by the index
+    of the statement that opens each."""
+    loops, open_loops = [], []
+    for index, (_, code) in enumerate(body):
+        parts = Statements_Of(code)
+        if any(re.match(r"^(Next|Loop)\b", part) for part in parts) and open_loops:
+            open_loops.pop()
+        loops.append(set(open_loops))
+        if any(re.match(r"^(For|Do)\b", part) for part in parts):
+            open_loops.append(index)
+    return loops
+
+
+def Check_Errors_Before_Forms(procedures):
+    """The first error value among all the arguments is the result whatever their shapes: in no
+    procedure does a statement that can scan for error values (IsError) follow, or share a loop
+    with, one that can check an argument's form."""
+    if Procedure(procedures, FORM_CHECK) is None:
+        return
+    form_checks = {FORM_CHECK.lower()}
+    error_scans = {key for key, procedure in procedures.items()
+                   if Statements_Matching(procedure, r"\bIsError\(")}
+    for key, procedure in procedures.items():
+        if key in form_checks | error_scans:
+            continue
+        body = procedure["body"]
+        loops = Loops_Of(body)
+        forms, scans = [], []
+        for index, (_, code) in enumerate(body):
+            # A function's own name in its body is its result, not a call.
+            call = re.sub(rf"\b{procedure['name']}\b", "", code, flags=re.I)
+            reached = Reached_By_Statement(call, procedures)
+            if reached & form_checks:
+                forms.append(index)
+            if reached & error_scans:
+                scans.append(index)
+        for form in forms:
+            late = [scan for scan in scans if scan > form or loops[scan] & loops[form]]
+            if late:
+                Problem(body[late[0]][0], f"{procedure['name']} looks for error values here after "
+                                          f"it has checked an argument's form ({FORM_CHECK}, "
+                                          f"{body[form][0]}): an error value comes before any "
+                                          "shape")
+                break
+
+
+def Check_Payment_Count(modules, procedures):
+    """CKPAYMENT holds its count to CK_MOST_PERIODS, the 32-bit range, through the count check
+    that gives #NUM! beyond the most a function takes."""
+    for name, statements in modules.items():
+        for number, code in statements:
+            match = re.match(r"^(?:Private\s+)?Const\s+CK_MOST_PERIODS\s+As\s+\w+\s*=\s*(\d+)#?$",
+                             code)
+            if match and int(match.group(1)) != MOST_PERIODS:
+                Problem(f"{name}:{number}", f"CK_MOST_PERIODS is {match.group(1)}; a count crosses "
+                                            f"into the DLL in 32 bits, at most {MOST_PERIODS}")
+    payment, count = Procedure(procedures, "CKPAYMENT"), Procedure(procedures, "Count_Value")
+    if payment is None or count is None:
+        return
+    if not Statements_Matching(payment, r"\bCount_Value\(.*\bCK_MOST_PERIODS\b"):
+        Problem(payment["where"], "CKPAYMENT does not hold its count to CK_MOST_PERIODS with "
+                                  "Count_Value")
+    body = count["body"]
+    beyond = [index for index, _, _ in Statements_Matching(count, r"^(Else)?If\b.*>\s*most\b")]
+    following = [code for _, code in body[beyond[0] + 1:beyond[0] + 2]] if beyond else []
+    if following != ["failure = CVErr(xlErrNum)"]:
+        Problem(count["where"], "Count_Value does not give #NUM! (failure = CVErr(xlErrNum)) for a "
+                                "whole count beyond the most it takes")
 
 
 def Check_Schedule_Count(procedures):
@@ -784,7 +876,9 @@ def main():
     Check_User_Readme(source_dir, published)
     procedures = Procedures_Of(modules)
     Check_Argument_Reading(procedures, functions)
+    Check_Errors_Before_Forms(procedures)
     Check_Schedule_Count(procedures)
+    Check_Payment_Count(modules, procedures)
     Check_Sheet_Rows(modules)
     Check_Loader_Messages(procedures)
     Check_Constants(modules)
