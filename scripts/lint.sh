@@ -9,18 +9,13 @@ status=0
 mapfile -t python < <(git ls-files --cached --others --exclude-standard -- '*.py')
 mapfile -t shell < <(git ls-files --cached --others --exclude-standard -- '*.sh' .ci/run)
 mapfile -t cmake < <(git ls-files --cached --others --exclude-standard -- '*.cmake' \
-    'CMakeLists.txt' '*/CMakeLists.txt' ':!hosts/calc/')
-# The Calc extension's CMake files, its owner's to change: checked for everything but their line
-# length (one list of interface names runs to 120 columns) until that line is wrapped.
-mapfile -t calc_cmake < <(git ls-files --cached --others --exclude-standard -- \
-    'hosts/calc/*.cmake' 'hosts/calc/CMakeLists.txt')
+    'CMakeLists.txt' '*/CMakeLists.txt')
 
 pyflakes3 "${python[@]}" || status=1
 shellcheck -x "${shell[@]}" || status=1
 cmake-lint --suppress-decorations "${cmake[@]}" || status=1
-cmake-lint --suppress-decorations --line-width 120 "${calc_cmake[@]}" || status=1
 
 if [ "$status" -eq 0 ]; then
-    echo "lint: ${#python[@]} Python, ${#shell[@]} shell and $((${#cmake[@]} + ${#calc_cmake[@]})) CMake files clean"
+    echo "lint: ${#python[@]} Python, ${#shell[@]} shell and ${#cmake[@]} CMake files clean"
 fi
 exit "$status"

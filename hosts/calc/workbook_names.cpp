@@ -4,17 +4,19 @@
 // add-in for its compatibility names, which its Excel 97-2003 filter does. So the component
 // listens to every document the office opens (from the moment Calc first loads it, which is
 // while it reads the first formula of the first workbook) and, in a workbook from Excel, enters
-// each formula that calls one of those names again under the name a user types, which Calc
-// resolves to this extension. The document stays unmodified: nothing the user changed. Calc →
-// Excel has no such mending: the .xlsx filter writes the add-in's own name, whatever the
-// component says.
+// each formula, of a cell or a named expression, that calls one of those names again under the
+// name a user types, which Calc resolves to this extension. The document stays unmodified: nothing
+// the user changed. The same listener hears every save, and a workbook saved as .xlsx or .xlsm is
+// rewritten with the names typed (saved_workbooks.cpp), which Excel resolves to the VBA module.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/DocumentEvent.hpp>
 #include <com/sun/star/document/XDocumentEventBroadcaster.hpp>
 #include <com/sun/star/document/XDocumentEventListener.hpp>
@@ -25,6 +27,7 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XNamedRange.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
@@ -39,6 +42,7 @@
 #include <rtl/ustring.hxx>
 
 #include "function_texts.h"
+#include "saved_workbooks.h"
 #include "workbook_names.h"
 
 namespace cellkits::calc {
@@ -139,6 +143,23 @@ void Resolve_Sheet(const uno::Reference<css::sheet::XSpreadsheet>& sheet) {
     }
 }
 
+// Each named expression of a workbook or a sheet (its "NamedRanges") that calls a worksheet
+// function by a name Calc has not resolved, given again as typed.
+void Resolve_Names(const uno::Reference<css::uno::XInterface>& holder) {
+    uno::Reference<css::container::XNameAccess> names(
+        uno::Reference<css::beans::XPropertySet>(holder, uno::UNO_QUERY_THROW)
+            ->getPropertyValue("NamedRanges"),
+        uno::UNO_QUERY_THROW);
+    for (const OUString& name : names->getElementNames()) {
+        uno::Reference<css::sheet::XNamedRange> named(names->getByName(name), uno::UNO_QUERY_THROW);
+        const OUString content = named->getContent();
+        const OUString typed = Typed_Names(content);
+        if (typed != content) {
+            named->setContent(typed);
+        }
+    }
+}
+
 void Resolve_Workbook(const uno::Reference<css::frame::XModel>& model) {
     uno::Reference<css::sheet::XSpreadsheetDocument> document(model, uno::UNO_QUERY);
     if (!document.is() || !Is_Excel_Workbook(model)) {
@@ -148,7 +169,9 @@ void Resolve_Workbook(const uno::Reference<css::frame::XModel>& model) {
     const bool was_modified = modifiable.is() && modifiable->isModified();
     uno::Reference<css::container::XIndexAccess> sheets(document->getSheets(),
                                                         uno::UNO_QUERY_THROW);
+    Resolve_Names(document);
     for (sal_Int32 index = 0; index < sheets->getCount(); ++index) {
+        Resolve_Names(sheets->getByIndex(index).get<uno::Reference<css::uno::XInterface>>());
         Resolve_Sheet(uno::Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(index),
                                                                uno::UNO_QUERY_THROW));
     }
@@ -157,23 +180,55 @@ void Resolve_Workbook(const uno::Reference<css::frame::XModel>& model) {
     }
 }
 
+OUString Filter_Of(const uno::Reference<css::frame::XModel>& model) {
+    OUString filter;
+    for (const css::beans::PropertyValue& argument : model->getArgs()) {
+        if (argument.Name == "FilterName") {
+            argument.Value >>= filter;
+        }
+    }
+    return filter;
+}
+
+// A workbook Calc has saved as .xlsx or .xlsm, where the model now lies (Save and Save As;
+// Export and Save a Copy, OnCopyToDone, leave the model's location and filter as they were,
+// and the event names no target).
+void Type_Names_If_Saved_As_Office_Open_Xml(const uno::Reference<uno::XComponentContext>& context,
+                                            const uno::Reference<css::frame::XModel>& model) {
+    const OUString url = model->getURL();
+    if (url.startsWithIgnoreAsciiCase("file:") && Is_Office_Open_Xml_Filter(Filter_Of(model))) {
+        Type_Names_In_Saved_Workbook(context, url);
+    }
+}
+
 // Mends each workbook from Excel the office opens, as soon as it is read (OnLoadFinished, which
-// the office sends for a document loaded hidden too, unlike OnLoad).
+// the office sends for a document loaded hidden too, unlike OnLoad), and each workbook saved
+// as .xlsx or .xlsm once Calc has stored it.
 class Opened_Workbooks : public cppu::WeakImplHelper1<css::document::XDocumentEventListener> {
 public:
-    // A workbook this cannot mend stays as it opened: nothing thrown leaves the listener.
+    explicit Opened_Workbooks(const uno::Reference<uno::XComponentContext>& context)
+        : context_(context) {}
+
+    // A workbook this cannot mend stays as it opened or was saved: nothing thrown leaves the
+    // listener.
     void SAL_CALL documentEventOccured(const css::document::DocumentEvent& event) override {
         try {
+            uno::Reference<css::frame::XModel> model(event.Source, uno::UNO_QUERY);
+            if (!model.is()) {
+                return;
+            }
             if (event.EventName == "OnLoadFinished") {
-                uno::Reference<css::frame::XModel> model(event.Source, uno::UNO_QUERY);
-                if (model.is()) {
-                    Resolve_Workbook(model);
-                }
+                Resolve_Workbook(model);
+            } else if (event.EventName == "OnSaveDone" || event.EventName == "OnSaveAsDone") {
+                Type_Names_If_Saved_As_Office_Open_Xml(context_, model);
             }
         } catch (...) {
         }
     }
     void SAL_CALL disposing(const css::lang::EventObject&) override {}
+
+private:
+    uno::Reference<uno::XComponentContext> context_;
 };
 
 }  // namespace
@@ -207,7 +262,7 @@ void Mend_Workbooks_From_Excel(const uno::Reference<uno::XComponentContext>& con
     static const bool listening = [&] {
         try {
             css::frame::theGlobalEventBroadcaster::get(context)->addDocumentEventListener(
-                new Opened_Workbooks);
+                new Opened_Workbooks(context));
             return true;
         } catch (...) {
             return false;

@@ -3,8 +3,9 @@
 # a UNO pipe, and compares every result cell bit for bit with the same routine called directly
 # on the built shared objects; an error cell must hold the expected Calc error. On a sheet it
 # fills itself it checks what users do beyond the examples (whole columns and rows, error values
-# in argument cells, impossible counts, with a time bound), and it saves cells typed in Calc as
-# an .xls, checks the names stored and the bits computed when it is opened again. It also checks
+# in argument cells, impossible counts, with a time bound), it saves cells typed in Calc as an
+# .xls, .xlsx and .xlsm, checks the names stored and the bits computed when each is opened again,
+# and it opens an .xlsx as Excel writes one and computes its cells. It also checks
 # what the Insert Function dialog lists for each function against the one list of the worksheet
 # functions, and that the extension carries, and the office loads, nothing in Python.
 #
@@ -15,9 +16,11 @@
 # it too; on every other way out the office is ended here.
 
 import ctypes
+import html
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -470,8 +473,9 @@ def Check_Sheet_Cases(fail, office, routines):
 
 
 # A workbook that moves to another spreadsheet program: cells typed in Calc, saved as an Excel
-# 97-2003 workbook (.xls), which must store each function under the name a user types, and
-# opened again, which must compute the same bits.
+# 97-2003 workbook (.xls) and as an Excel workbook (.xlsx, .xlsm), each of which must store
+# each function under the name a user types, and opened again, which must compute the same
+# bits.
 EXCHANGE_CELLS = (
     ("A1:B1", ((2.0, 0.5),)),
     ("G1:J3", ((0.0, 2.0, 0.0, 13.0), (3.0, 0.0, 0.0, 20.0), (0.0, 0.0, 3.0, 10.0))),
@@ -484,20 +488,25 @@ EXCHANGE_CASES = (
 )
 
 
-def Check_Exchange(fail, office, routines, work_dir):
-    path = os.path.join(os.path.abspath(work_dir), "exchange.xls")
+def New_Exchange_Workbook(office):
     book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                (Property("Hidden", True),))
+    sheet = book.Sheets.getByIndex(0)
+    for target, content in EXCHANGE_CELLS:
+        Fill(sheet, target, content)
+    for target, formula, _ in EXCHANGE_CASES:
+        block = sheet.getCellRangeByName(target)
+        if ":" in target:
+            block.setArrayFormula(formula)
+        else:
+            block.setFormula(formula)
+    return book
+
+
+def Check_Exchange(fail, office, routines, work_dir):
+    path = os.path.join(os.path.abspath(work_dir), "exchange.xls")
+    book = New_Exchange_Workbook(office)
     try:
-        sheet = book.Sheets.getByIndex(0)
-        for target, content in EXCHANGE_CELLS:
-            Fill(sheet, target, content)
-        for target, formula, _ in EXCHANGE_CASES:
-            block = sheet.getCellRangeByName(target)
-            if ":" in target:
-                block.setArrayFormula(formula)
-            else:
-                block.setFormula(formula)
         book.storeToURL(uno.systemPathToFileUrl(path), (Property("FilterName", "MS Excel 97"),))
     finally:
         book.close(True)
@@ -518,6 +527,114 @@ def Check_Exchange(fail, office, routines, work_dir):
             Check_Case(fail, routines, sheet, target, formula, expectation)
     finally:
         book.close(True)
+
+
+# Beside the exchange cases, for .xlsx and .xlsm: a text that reads like a call as Calc stores
+# one, which must stay as it is, a named expression that calls a function, which must be stored
+# typed too, and a cell that uses it.
+STORED_TEXT_CELL = ("C7", '="CELLKITS.WORKSHEETFUNCTIONS.CKSOLVE("&CKPOWER(A1;B1)',
+                    '"CELLKITS.WORKSHEETFUNCTIONS.CKSOLVE("&CKPOWER(A1,B1)')
+NAMED_EXPRESSION = ("power_of_two", "CKPOWER($Sheet1.$A$1;2)", "CKPOWER(Sheet1!$A$1,2)")
+NAMED_CELL = ("C9", "=power_of_two")
+# A cell changed after the first save, stored by a plain Save.
+RESAVED_CELL = ("C11", "=CKENTHALPY_WATER_LIQUID(50)", "CKENTHALPY_WATER_LIQUID(50)",
+                Library(50.0))
+
+
+# Save As with each Office Open XML filter.
+SAVED_FOR_EXCEL = (("for_excel.xlsx", "Calc MS Excel 2007 XML"),
+                   ("for_excel.xlsm", "Calc MS Excel 2007 VBA XML"),
+                   ("for_excel_open_xml.xlsx", "Calc Office Open XML"))
+
+
+def Stored_Formulas(path):
+    """The formula text of each cell of the first worksheet, and each defined name's, as the
+    package stores them (unescaped)."""
+    with zipfile.ZipFile(path) as archive:
+        sheet = archive.read("xl/worksheets/sheet1.xml").decode("utf-8")
+        workbook = archive.read("xl/workbook.xml").decode("utf-8")
+    cells = {cell: html.unescape(text) for cell, text in
+             re.findall(r'<c r="([A-Z]+[0-9]+)"[^>]*><f[^>]*>([^<]*)</f>', sheet)}
+    names = {name: html.unescape(text) for name, text in
+             re.findall(r'<definedName [^>]*name="([^"]+)"[^>]*>([^<]*)</definedName>', workbook)}
+    return cells, names
+
+
+def Check_Stored_Formulas(fail, path, expected_cells):
+    cells, names = Stored_Formulas(path)
+    for cell, formula in expected_cells.items():
+        if cells.get(cell) != formula:
+            fail("%s stores %r in %s, expected %r" %
+                 (os.path.basename(path), cells.get(cell), cell, formula))
+    name, _, stored = NAMED_EXPRESSION
+    if names.get(name) != stored:
+        fail("%s stores %r for %s, expected %r" %
+             (os.path.basename(path), names.get(name), name, stored))
+
+
+def Check_Reopened_For_Excel(fail, office, routines, path):
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        target, formula, _, expectation = RESAVED_CELL
+        for target, formula, expectation in EXCHANGE_CASES + ((target, formula, expectation),):
+            Check_Case(fail, routines, sheet, target, formula, expectation)
+        named = sheet.getCellRangeByName(NAMED_CELL[0])
+        expected = REFERENCES["CKPOWER"](routines, 2.0, 2.0)[0]
+        if named.getError() != 0 or Bits(named.getValue()) != Bits(expected):
+            fail("%s %s: error %d, value %r, expected %r" %
+                 (os.path.basename(path), NAMED_CELL[1], named.getError(), named.getValue(),
+                  expected))
+        text = sheet.getCellRangeByName(STORED_TEXT_CELL[0])
+        if text.getError() != 0 or not text.getString().startswith(PROGRAMMATIC_PREFIX):
+            fail("%s %s shows %r" % (os.path.basename(path), STORED_TEXT_CELL[1],
+                                     text.getString()))
+    finally:
+        book.close(True)
+
+
+def Check_Saved_For_Excel(fail, office, routines, work_dir):
+    """Save As .xlsx and .xlsm stores the typed names, and so does a Save after a change; Save
+    As .ods stores what Calc stores."""
+    folder = os.path.join(os.path.abspath(work_dir), "saved")
+    os.makedirs(folder)
+    expected_cells = {target.split(":")[0]: formula[1:].replace(";", ",")
+                      for target, formula, _ in EXCHANGE_CASES}
+    expected_cells[STORED_TEXT_CELL[0]] = STORED_TEXT_CELL[2]
+    book = New_Exchange_Workbook(office)
+    saved = []
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        sheet.getCellRangeByName(STORED_TEXT_CELL[0]).setFormula(STORED_TEXT_CELL[1])
+        book.NamedRanges.addNewByName(NAMED_EXPRESSION[0], NAMED_EXPRESSION[1],
+                                      uno.createUnoStruct("com.sun.star.table.CellAddress"), 0)
+        sheet.getCellRangeByName(NAMED_CELL[0]).setFormula(NAMED_CELL[1])
+        for file_name, filter_name in SAVED_FOR_EXCEL:
+            path = os.path.join(folder, file_name)
+            sheet.getCellRangeByName(RESAVED_CELL[0]).setString("")
+            book.storeAsURL(uno.systemPathToFileUrl(path), (Property("FilterName", filter_name),))
+            Check_Stored_Formulas(fail, path, expected_cells)
+            sheet.getCellRangeByName(RESAVED_CELL[0]).setFormula(RESAVED_CELL[1])
+            book.store()
+            Check_Stored_Formulas(fail, path, dict(expected_cells,
+                                                   **{RESAVED_CELL[0]: RESAVED_CELL[2]}))
+            saved.append(path)
+        ods = os.path.join(folder, "for_calc.ods")
+        book.storeAsURL(uno.systemPathToFileUrl(ods), (Property("FilterName", "calc8"),))
+    finally:
+        book.close(True)
+    with zipfile.ZipFile(ods) as archive:
+        content = archive.read("content.xml").decode("utf-8")
+    if "of:=%sCKPOWER(" % PROGRAMMATIC_PREFIX not in content:
+        fail("the .ods does not store CKPOWER as Calc does")
+    left = sorted(set(os.listdir(folder)) - {name for name, _ in SAVED_FOR_EXCEL} -
+                  {"for_calc.ods"})
+    if left:
+        fail("saving left %s beside the workbooks" % left)
+    for path in saved:
+        Check_Reopened_For_Excel(fail, office, routines, path)
 
 
 # A workbook from Excel: an .xlsx as Excel writes one whose cells call the VBA module's
@@ -584,11 +701,23 @@ def Check_Workbook_From_Excel(fail, office, routines, path):
                 continue
             Check_Case(fail, routines, sheet, target, formula, expectation)
         saved = path.replace(".xlsx", "_saved.xlsx")
-        book.storeToURL(uno.systemPathToFileUrl(saved),
+        book.storeAsURL(uno.systemPathToFileUrl(saved),
                         (Property("FilterName", "Calc Office Open XML"),))
     finally:
         book.close(True)
+    # Saved back, the cells store the formulas as Excel wrote them, typed names and all.
+    cells, _ = Stored_Formulas(saved)
+    for cell, formula in Excel_Formulas().items():
+        if cells.get(cell) != formula:
+            fail("%s stores %r in %s, Excel wrote %r" %
+                 (os.path.basename(saved), cells.get(cell), cell, formula))
     return saved
+
+
+def Excel_Formulas():
+    """The formula text of each cell of the workbook from Excel, as Excel stores it."""
+    return {cell: html.unescape(text) for cell, text in
+            re.findall(r'<c r="([A-Z]+[0-9]+)"><f[^>]*>([^<]*)</f>', XLSX_SHEET)}
 
 
 def Check_Excel_Workbooks(fail, office, routines, work_dir):
@@ -687,6 +816,7 @@ def Run(extension, library_dir, document, function_list, work_dir):
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)
         Check_Exchange(fail, office, routines, work_dir)
+        Check_Saved_For_Excel(fail, office, routines, work_dir)
         Check_Excel_Workbooks(fail, office, routines, work_dir)
     finally:
         office.End()
@@ -694,7 +824,8 @@ def Run(extension, library_dir, document, function_list, work_dir):
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
     print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
     print("%d cases, %d failures" %
-          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) + 2 * len(XLSX_CASES),
+          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) +
+           len(SAVED_FOR_EXCEL) * (len(EXCHANGE_CASES) + 3) + 2 * len(XLSX_CASES),
            len(fail.messages)))
     return 1 if fail.messages else 0
 
