@@ -5,6 +5,7 @@
 #define CELLKITS_CORE_SOLVE_KERNELS_PIVOT_CHOICE_H
 
 #include <cmath>
+#include <cstring>
 
 #include "elimination_steps.h"
 #include "lanes/lanes.h"
@@ -48,39 +49,93 @@ struct Largest_Pivot {
     }
 };
 
-// The first r in [from, n) at which x[r] has the largest magnitude, or n when every one is a zero
-// or a NaN: Largest_Pivot's choice in a contiguous column, LANES elements at a time. Each lane
-// keeps the first of its own largest magnitudes (strictly larger takes over, as there; a NaN
-// compares false), then the largest of the lanes wins, the first row among equals; the elements
-// after the last whole vector go on from there one at a time.
+// The bits of a vector of LANES doubles, as as many 64-bit integers.
 template <int LANES>
-inline Index Largest_Magnitude_Row(const double* x, Index from, Index n) {
+struct Bits_Of_Lanes;
+template <>
+struct Bits_Of_Lanes<2> {
+    typedef unsigned long long Type __attribute__((vector_size(16)));
+};
+#ifdef __AVX__
+template <>
+struct Bits_Of_Lanes<4> {
+    typedef unsigned long long Type __attribute__((vector_size(32)));
+};
+#endif
+#ifdef __AVX512F__
+template <>
+struct Bits_Of_Lanes<8> {
+    typedef unsigned long long Type __attribute__((vector_size(64)));
+};
+#endif
+
+// The search of Largest_Magnitude_Row in LANES-wide vectors: each lane keeps the first of its
+// own largest magnitudes (strictly larger takes over; a NaN compares false) and its row. Made
+// for the loops that search a column a vector at a time while they compute it: Take(v) searches
+// the next vector's rows, from the row given to the constructor on.
+template <int LANES>
+struct Lane_Search {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
+    using Bits = typename Bits_Of_Lanes<LANES>::Type;
+
+    explicit Lane_Search(Index first_row) {
+        Vector lane = Ops::Splat(0.0);
+#pragma GCC unroll 8
+        for (int l = 0; l < LANES; ++l) lane[l] = l;
+        rows = lane + Ops::Splat(static_cast<double>(first_row));
+    }
+
+    // The magnitude as fabs gives it, its sign bit cleared: one operation, where a compare and
+    // a choice of v or −v take three.
+    static inline __attribute__((always_inline)) Vector Magnitude(const Vector& v) {
+        Bits bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = bits & (Bits{} + 0x7fffffffffffffffULL);
+        Vector magnitude;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        return magnitude;
+    }
+
+    inline __attribute__((always_inline)) void Take(const Vector& v) {
+        const Vector magnitude = Magnitude(v);
+        const auto larger = magnitude > best;
+        best = larger ? magnitude : best;
+        at = larger ? rows : at;
+        rows = rows + Ops::Splat(static_cast<double>(LANES));
+    }
+
+    // The largest of the lanes into (largest, row), the first row among equals, where it beats
+    // what they hold already. Chosen without branches: which lane wins is data, and a
+    // mispredicted branch costs more than the few selections.
+    inline void Merge_Into(double& largest, Index& row) const {
+#pragma GCC unroll 8
+        for (int l = 0; l < LANES; ++l) {
+            const Index lane_row = static_cast<Index>(at[l]);
+            const bool take =
+                (best[l] > largest) | ((best[l] == largest) & (largest > 0.0) & (lane_row < row));
+            largest = take ? best[l] : largest;
+            row = take ? lane_row : row;
+        }
+    }
+
+    Vector best = Ops::Splat(0.0), at = Ops::Splat(0.0), rows = Ops::Splat(0.0);
+};
+
+// The first r in [from, n) at which x[r] has the largest magnitude, or n when every one is a zero
+// or a NaN: Largest_Pivot's choice in a contiguous column, LANES elements at a time. Each lane
+// keeps the first of its own largest magnitudes (Lane_Search), then the largest of the lanes
+// wins, the first row among equals; the elements after the last whole vector go on from there
+// one at a time.
+template <int LANES>
+inline Index Largest_Magnitude_Row(const double* x, Index from, Index n) {
     double largest = 0.0;
     Index row = n;
     Index r = from;
     if (n - from >= 2 * LANES) {
-        const Vector zero = Ops::Splat(0.0);
-        Vector lane = zero;
-#pragma GCC unroll 8
-        for (int l = 0; l < LANES; ++l) lane[l] = l;
-        Vector best = zero, at = zero;
-        for (; r + LANES <= n; r += LANES) {
-            const Vector v = Ops::Load(x + r);
-            const Vector magnitude = v < zero ? -v : v;
-            const auto larger = magnitude > best;
-            best = larger ? magnitude : best;
-            at = larger ? lane + Ops::Splat(static_cast<double>(r)) : at;
-        }
-#pragma GCC unroll 8
-        for (int l = 0; l < LANES; ++l) {
-            const Index lane_row = static_cast<Index>(at[l]);
-            if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
-                largest = best[l];
-                row = lane_row;
-            }
-        }
+        Lane_Search<LANES> search(r);
+        for (; r + LANES <= n; r += LANES) search.Take(Lanes<LANES>::Load(x + r));
+        search.Merge_Into(largest, row);
     }
     for (; r < n; ++r) {
         const double magnitude = std::fabs(x[r]);

@@ -4,12 +4,12 @@
 //
 // It is the row-major kernel of the textbook elimination (row_elimination.h) with the pivot rows
 // chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every
-// row that may still become a pivot row are copied to a small block and reduced there step by
-// step, each step searching its column for the largest element and exchanging rows; the rows
-// are exchanged in the matrix at the same time. The panel then finds each of its pivots on the
-// diagonal, not zero, and takes its steps as the textbook kernel does, with the same arithmetic
-// for every element: the block only decides which rows the steps take, from the very values the
-// steps give.
+// row that may still become a pivot row are copied to a small block and reduced there a column
+// at a time, each column given all the steps before it and then searched for the largest
+// element, the block's rows exchanged; the rows of the matrix are exchanged once the panel's
+// pivots are chosen. The panel then finds each of its pivots on the diagonal, not zero, and
+// takes its steps as the textbook kernel does, with the same arithmetic for every element: the
+// block only decides which rows the steps take, from the very values the steps give.
 
 #ifndef CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
 #define CELLKITS_CORE_SOLVE_KERNELS_PIVOTED_ROW_ELIMINATION_H
@@ -27,10 +27,15 @@ namespace elimination {
 namespace {
 
 // Exchanges rows a and b of the row-major w over column 0 and the columns from `from` on: the
-// columns between them are written from column 0 at the end while they are left out.
+// columns between them are written from column 0 at the end while they are left out. The
+// exchange starts at the multiple of four at or below `from`: the few columns that adds are
+// among those written over, and in the work matrix (rows of 800 bytes, the first on a 64-byte
+// boundary) every vector of the exchange then starts on a 32-byte boundary, none split across
+// two cache lines.
 inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Index columns) {
     double* const x = &w(a, 0);
     double* const y = &w(b, 0);
+    from -= from % 4;
     if (from > 1) {
         const double t = x[0];
         x[0] = y[0];
@@ -45,70 +50,63 @@ inline void Exchange_Rows_From(const View& w, Index a, Index b, Index from, Inde
     }
 }
 
-// The block's columns s + 1 … s + COLUMNS, rows [s + 1, n), given step s: each element loses the
-// row's factor (its element in column s) times x[c], pivot row s's element in column c divided by
-// its pivot. Returns the pivot row of column s + 1 that follows, as Largest_Magnitude_Row
-// chooses it, from the values as they are computed. A row's COLUMNS elements are one vector of
-// rows each, the column loop unrolled for its length.
-template <int LANES, int COLUMNS>
-inline Index Step_Block(double (*b)[WORK_DIM], const double* x, Index s, Index n) {
+// The length of a column of the block that chooses a panel's pivots: the candidate rows (fewer
+// than WORK_DIM), then the rows of zeros that complete the last vector, so that every column is
+// reduced and searched in whole vectors (a zero, or the NaN a non-finite quotient makes of it,
+// is never chosen).
+constexpr Index BLOCK_LENGTH = WORK_DIM + 4;
+
+// The block's column STEPS, rows [STEPS, n), given all the steps before it at once: each element
+// loses the row's factor of step q (its element in column q, final since column q was reduced)
+// times pivot row q's quotient in the column (b[STEPS][q]), for q = 0 … STEPS − 1 in order,
+// which is the order the steps take them. Returns the pivot row of the column, as
+// Largest_Magnitude_Row chooses it, from the values as they are computed. The column is written
+// once and read with its STEPS factor columns, where a pass per step would write every later
+// column at every step.
+template <int LANES, int STEPS>
+inline Index Reduce_Block_Column(double (*b)[BLOCK_LENGTH], Index n) {
+    static_assert(LANES <= 4, "the rows of zeros after the candidates complete a vector");
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    const Vector zero = Ops::Splat(0.0);
-    Vector lane = zero;
+    double* const column = b[STEPS];
+    Vector quotient[std::size_t{STEPS}];
 #pragma GCC unroll 8
-    for (int l = 0; l < LANES; ++l) lane[l] = l;
-    Vector factor_of[std::size_t{COLUMNS}];
+    for (int q = 0; q < STEPS; ++q) quotient[q] = Ops::Splat(column[q]);
+    Lane_Search<LANES> search(STEPS);
+    for (Index r = STEPS; r < n; r += LANES) {
+        Vector t = Ops::Load(column + r);
 #pragma GCC unroll 8
-    for (int u = 0; u < COLUMNS; ++u) factor_of[u] = Ops::Splat(x[s + 1 + u]);
-    const double* const factor = b[s];
-    double* const next = b[s + 1];
-    Vector best = zero, at = zero;
-    Index r = s + 1;
-    for (; r + LANES <= n; r += LANES) {
-        const Vector f = Ops::Load(factor + r);
-        Vector searched = zero;
-#pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) {
-            double* const column = b[s + 1 + u];
-            const Vector t = Ops::Load(column + r) - f * factor_of[u];
-            Ops::Store(column + r, t);
-            if (u == 0) searched = t;
-        }
-        const Vector magnitude = searched < zero ? -searched : searched;
-        const auto larger = magnitude > best;
-        best = larger ? magnitude : best;
-        at = larger ? lane + Ops::Splat(static_cast<double>(r)) : at;
+        for (int q = 0; q < STEPS; ++q) t = t - Ops::Load(b[q] + r) * quotient[q];
+        Ops::Store(column + r, t);
+        search.Take(t);
     }
     double largest = 0.0;
     Index row = n;
-#pragma GCC unroll 8
-    for (int l = 0; l < LANES; ++l) {
-        const Index lane_row = static_cast<Index>(at[l]);
-        if (best[l] > largest || (best[l] == largest && largest > 0.0 && lane_row < row)) {
-            largest = best[l];
-            row = lane_row;
-        }
-    }
-    for (; r < n; ++r) {
-        const double f = factor[r];
-#pragma GCC unroll 8
-        for (int u = 0; u < COLUMNS; ++u) b[s + 1 + u][r] = b[s + 1 + u][r] - f * x[s + 1 + u];
-        const double magnitude = std::fabs(next[r]);
-        if (magnitude > largest) {
-            largest = magnitude;
-            row = r;
-        }
-    }
+    search.Merge_Into(largest, row);
     return row;
 }
 
+// Pivot row s of the block, its pivot b[s][s] chosen: its elements in the columns right of the
+// pivot given its own s steps (each losing the row's factor of the step times that step's
+// quotient there, in order) and divided by the pivot, as the steps divide the pivot row. Each
+// becomes the quotient the column's reduction reads, in its place: nothing reads the pivot row's
+// element there again.
+inline void Divide_Block_Pivot_Row(double (*b)[BLOCK_LENGTH], Index s, Index width) {
+    const double piv = b[s][s];
+    for (Index c = s + 1; c < width; ++c) {
+        double t = b[c][s];
+        for (Index m = 0; m < s; ++m) t = t - b[m][s] * b[c][m];
+        b[c][s] = t / piv;
+    }
+}
+
 // Columns i … i + width − 1 of the rows i … i + n − 1 into the block: b[s][r] is element
-// (i + r, i + s). With four lanes and a whole panel, four rows at a time, their two vectors of
-// four transposed in registers into the block's columns; the rest one element at a time.
+// (i + r, i + s), and b[s][n … n + 3] zero. With four lanes and a whole panel, four rows at a time,
+// their two vectors of four transposed in registers into the block's columns; the rest one element
+// at a time.
 template <int LANES>
 inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
-                               double (*b)[WORK_DIM]) {
+                               double (*b)[BLOCK_LENGTH]) {
     Index r = 0;
 #if CK_LANES_OF_FOUR
     if constexpr (LANES == 4) {
@@ -134,41 +132,61 @@ inline void Copy_Panel_Columns(const View& w, Index i, Index n, Index width,
         const double* const row = &w(i + r, i);
         for (Index s = 0; s < width; ++s) b[s][r] = row[s];
     }
+    for (Index s = 0; s < width; ++s)
+        for (Index pad = n; pad < n + 4; ++pad) b[s][pad] = 0.0;
+}
+
+// The pivot rows of the block's steps (b[s][r]: the panel's column s of candidate row r, the n
+// candidates in rows 0 … n − 1): step s takes candidate pivot_of[s], exchanged with candidate s.
+// Returns how many steps have a pivot (fewer than the width when a column has none). The block
+// is reduced with exactly the arithmetic of the steps, a column at a time as its search needs
+// it, so that each step searches the values it would find. As in an LU factorisation in place,
+// it then holds below and on its diagonal the rows' factors (b[s][r], r ≥ s: row r's factor of
+// step s, its pivot for r = s) and above it the pivot rows' quotients (b[c][s], c > s).
+template <int LANES>
+inline Index Choose_Block_Pivots(double (*b)[BLOCK_LENGTH], Index n, Index width, Index* pivot_of) {
+    Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
+    for (Index s = 0;; ++s) {
+        if (p == n) return s;
+        pivot_of[s] = p;
+        if (p != s) {
+            // The whole block row: the factors of the steps before are read again by the
+            // columns after.
+            for (Index c = 0; c < width; ++c) {
+                const double t = b[c][s];
+                b[c][s] = b[c][p];
+                b[c][p] = t;
+            }
+        }
+        if (s + 1 == width) return width;
+        Divide_Block_Pivot_Row(b, s, width);
+        With_Steps(s + 1, [&](auto steps) {
+            // Column s + 1 is a column of the block: s + 1 < width ≤ ROW_PANEL.
+            constexpr int STEPS = decltype(steps)::value;
+            if constexpr (STEPS < ROW_PANEL) p = Reduce_Block_Column<LANES, STEPS>(b, n);
+        });
+    }
 }
 
 // Chooses the pivot rows of the panel of up to ROW_PANEL steps from row i, and brings them to
-// rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot (fewer
-// than the panel's width when a column has none). The rows i … N − 1 are the candidates; their
-// elements in the panel's columns are reduced in the block b (b[s][r]: row i + r, column i + s)
-// exactly as the steps reduce them, so that each step searches the values it would find. With
-// `in_full` false the columns 1 … i − 1 are left out of the exchanges (they are written from
-// column 0 at the end). N < WORK_DIM.
+// rows i, i + 1, … in the order the steps take them: returns how many steps have a pivot. The
+// rows i … N − 1 are the candidates; their elements in the panel's columns are copied to a block
+// that chooses the pivots (Choose_Block_Pivots), and the rows of the matrix are exchanged once
+// the choice is made, in the steps' order: the exchanges are then kept off the path from one
+// step's search to the next. With `in_full` false the columns 1 … i − 1 are left out of the
+// exchanges (they are written from column 0 at the end). N < WORK_DIM.
 template <int LANES>
 __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, Index i,
                                                        bool in_full) {
     const Index width = Min_Of(ROW_PANEL, N - i);
     const Index n = N - i;
-    alignas(64) double b[ROW_PANEL][WORK_DIM];
+    alignas(64) double b[ROW_PANEL][BLOCK_LENGTH];
     Copy_Panel_Columns<LANES>(w, i, n, width, b);
-    Index p = Largest_Magnitude_Row<LANES>(b[0], 0, n);
-    for (Index s = 0;; ++s) {
-        if (p == n) return s;
-        if (p != s) {
-            for (Index c = s; c < width; ++c) {
-                const double t = b[c][s];
-                b[c][s] = b[c][p];
-                b[c][p] = t;
-            }
-            Exchange_Rows_From(w, i + s, i + p, in_full ? 0 : i, N + 1);
-        }
-        if (s + 1 == width) return width;
-        const double piv = b[s][s];
-        double x[ROW_PANEL];
-        for (Index c = s + 1; c < width; ++c) x[c] = b[c][s] / piv;
-        With_Steps(width - s - 1, [&](auto columns) {
-            p = Step_Block<LANES, decltype(columns)::value>(b, x, s, n);
-        });
-    }
+    Index pivot_of[ROW_PANEL];
+    const Index steps = Choose_Block_Pivots<LANES>(b, n, width, pivot_of);
+    for (Index s = 0; s < steps; ++s)
+        if (pivot_of[s] != s) Exchange_Rows_From(w, i + s, i + pivot_of[s], in_full ? 0 : i, N + 1);
+    return steps;
 }
 
 // N equations in the row-major W (row length L, N < WORK_DIM), each pivot the largest in its
