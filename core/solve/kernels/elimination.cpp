@@ -1,6 +1,7 @@
-// Which elimination kernel runs: the vector unit found once per process, the unrolled kernel of
-// small systems, and the table of the blocked kernels of each unit (compiled in
-// elimination_<unit>.cpp).
+// Which elimination kernel runs, for the textbook elimination and the one that chooses its
+// pivots: the vector unit found once per process, the unrolled kernels of small systems, and the
+// table of the blocked kernels of each unit (compiled in elimination_<unit>.cpp and
+// pivoted_elimination_<unit>.cpp).
 
 #include "elimination.h"
 
@@ -10,6 +11,8 @@
 #include <cstdint>
 
 #include "elimination_steps.h"
+#include "pivot_choice.h"
+#include "pivoted_elimination.h"
 #include "solve/work_matrix.h"
 
 namespace cellkits {
@@ -51,17 +54,38 @@ Vector_Unit Find_Widest_Vector_Unit() {
 // Each size and layout out of line, a function of its own: inlined into one switch they made
 // every call save and restore every register the largest of them uses (on 64-bit Windows, where
 // xmm6–xmm15 are the callee's to keep, ten vector registers for a 3 × 4 system).
-template <Index N, class Matrix>
+template <Index N, class Pivot, class Matrix>
 __attribute__((noinline)) void Eliminate_Small_Out_Of_Line(const Matrix& m) {
-    Eliminate_Unrolled<N>(m);
+    Eliminate_Unrolled<N, Pivot>(m);
 }
 
-template <Index N>
+template <Index N, class Pivot>
 void Eliminate_Small_Of_Size(double* A, Index row_step, Index column_step) {
     if (row_step == 1 && column_step == N + 1)
-        Eliminate_Small_Out_Of_Line<N>(Fixed_Columns<N>{A});
+        Eliminate_Small_Out_Of_Line<N, Pivot>(Fixed_Columns<N>{A});
     else
-        Eliminate_Small_Out_Of_Line<N>(View{A, row_step, column_step});
+        Eliminate_Small_Out_Of_Line<N, Pivot>(View{A, row_step, column_step});
+}
+
+// The unrolled kernel of N equations (1 ≤ N ≤ SMALL_SYSTEM) with the pivot choice Pivot.
+template <class Pivot>
+void Eliminate_Small_With(double* A, std::int32_t N, Index row_step, Index column_step) {
+    switch (N) {
+        case 1:
+            return Eliminate_Small_Of_Size<1, Pivot>(A, row_step, column_step);
+        case 2:
+            return Eliminate_Small_Of_Size<2, Pivot>(A, row_step, column_step);
+        case 3:
+            return Eliminate_Small_Of_Size<3, Pivot>(A, row_step, column_step);
+        case 4:
+            return Eliminate_Small_Of_Size<4, Pivot>(A, row_step, column_step);
+        case 5:
+            return Eliminate_Small_Of_Size<5, Pivot>(A, row_step, column_step);
+        case 6:
+            return Eliminate_Small_Of_Size<6, Pivot>(A, row_step, column_step);
+        default:
+            return;
+    }
 }
 
 // The SSE2 copy into a work area: the work matrix's own, with the same signature as the units'.
@@ -72,13 +96,18 @@ void Load_Rows_SSE2(const double* M, Index R, Index C, double* W, Index L) {
 // The kernels of each vector unit, in the order of Vector_Unit: the one place that names them.
 // Without CK_AVX512 the AVX-512 kernels are not built (no test here can run them), and the AVX2
 // kernels serve the processors that have AVX-512.
+// The pivoted elimination has no AVX-512 kernels: AVX2's serve those processors.
 const Unit_Kernels KERNELS[] = {
-    {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2, Load_Rows_SSE2},
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2},
+    {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2, Load_Rows_SSE2,
+     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2, Eliminate_Columns_Pivoted_SSE2},
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
+     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
 #ifdef CK_AVX512
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512},
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512,
+     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
 #else
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2},
+    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
+     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
 #endif
 };
 
@@ -103,22 +132,11 @@ Vector_Unit Widest_Vector_Unit() {
 }
 
 void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step) {
-    switch (N) {
-        case 1:
-            return Eliminate_Small_Of_Size<1>(A, row_step, column_step);
-        case 2:
-            return Eliminate_Small_Of_Size<2>(A, row_step, column_step);
-        case 3:
-            return Eliminate_Small_Of_Size<3>(A, row_step, column_step);
-        case 4:
-            return Eliminate_Small_Of_Size<4>(A, row_step, column_step);
-        case 5:
-            return Eliminate_Small_Of_Size<5>(A, row_step, column_step);
-        case 6:
-            return Eliminate_Small_Of_Size<6>(A, row_step, column_step);
-        default:
-            return;
-    }
+    Eliminate_Small_With<Textbook_Pivot>(A, N, row_step, column_step);
+}
+
+void Eliminate_Small_Pivoted(double* A, std::int32_t N, Index row_step, Index column_step) {
+    Eliminate_Small_With<Largest_Pivot>(A, N, row_step, column_step);
 }
 
 Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N, Index L) {
@@ -140,6 +158,20 @@ void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done) {
 
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S) {
     Kernels_Of(unit).eliminate_columns(M, N, S);
+}
+
+Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
+                                                  Index L) {
+    return Kernels_Of(unit).eliminate_rows_pivoted_leaving_unit_columns(W, N, L);
+}
+
+void Eliminate_Rows_Pivoted(Vector_Unit unit, double* W, std::int32_t N, Index L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N,
+                         Eliminate_Rows_Pivoted_Leaving_Unit_Columns(unit, W, N, L));
+}
+
+void Eliminate_Columns_Pivoted(Vector_Unit unit, double* M, std::int32_t N, Index S) {
+    Kernels_Of(unit).eliminate_columns_pivoted(M, N, S);
 }
 
 }  // namespace elimination

@@ -61,15 +61,18 @@ void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done);
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S);
 
-// The blocked kernels of one vector unit and its copy into a work area, as the three entry points
-// above take them.
+// The blocked kernels of one vector unit and its copy into a work area, as the entry points
+// above and those of the pivoted elimination (pivoted_elimination.h) take them.
 struct Unit_Kernels {
     Index (*eliminate_rows_leaving_unit_columns)(double* W, Index N, Index L);
     void (*eliminate_columns)(double* M, Index N, Index S);
     void (*load_rows)(const double* M, Index R, Index C, double* W, Index L);
+    Index (*eliminate_rows_pivoted_leaving_unit_columns)(double* W, Index N, Index L);
+    void (*eliminate_columns_pivoted)(double* M, Index N, Index S);
 };
 
-// The kernels of the unit (those of AVX2 for AVX-512 when AVX512_KERNELS_BUILT is false).
+// The kernels of the unit (those of AVX2 for AVX-512 when AVX512_KERNELS_BUILT is false; the
+// pivoted elimination has no AVX-512 kernels, and AVX2's serve there always).
 const Unit_Kernels& Kernels_Of(Vector_Unit unit);
 
 // The blocked kernels per vector unit, and the copy into a work area of the units with four

@@ -30,10 +30,6 @@
 namespace cellkits {
 namespace elimination {
 
-// The unit GJ_Elimination_Pivoted runs for the widest one available: SSE2, or AVX2 where the
-// processor has AVX2 or more (there is no AVX-512 build of these kernels).
-Vector_Unit Pivoted_Vector_Unit(Vector_Unit widest);
-
 // The augmented matrix (N rows, N + 1 columns, 1 ≤ N ≤ SMALL_SYSTEM) with element (r, c) at
 // A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size.
 void Eliminate_Small_Pivoted(double* A, std::int32_t N, std::ptrdiff_t row_step,
@@ -49,7 +45,9 @@ void Eliminate_Rows_Pivoted(Vector_Unit unit, double* W, std::int32_t N, std::pt
 // The augmented matrix (N rows, N + 1 columns) column-major with column stride S.
 void Eliminate_Columns_Pivoted(Vector_Unit unit, double* M, std::int32_t N, std::ptrdiff_t S);
 
-// The kernels per vector unit, each compiled for that unit alone (pivoted_elimination_<unit>.cpp).
+// The kernels per vector unit, each compiled for that unit alone (pivoted_elimination_<unit>.cpp)
+// and chosen through the kernel table (Kernels_Of): there is no AVX-512 build of them, and AVX2's
+// serve the processors that have AVX-512.
 Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2(double* W, Index N, Index L);
 void Eliminate_Columns_Pivoted_SSE2(double* M, Index N, Index S);
 Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2(double* W, Index N, Index L);
