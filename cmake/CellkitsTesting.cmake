@@ -48,6 +48,42 @@ function(ck_add_gtest name)
   endif()
 endfunction()
 
+# QEMU's user-mode emulator, which runs the native tests on processor models that lack the
+# wider vector units of this processor (Debian's qemu-user).
+if(NOT CMAKE_CROSSCOMPILING AND NOT CK_SANITIZE AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  find_program(CK_QEMU qemu-x86_64)
+  if(NOT CK_QEMU)
+    message(STATUS "qemu-x86_64 not found (qemu-user): no emulated tests of the vector units")
+  endif()
+endif()
+
+# ck_add_unit_tests(<test> [ARGS <arguments…>])
+#
+# The GoogleTest program <test>, already added as a test, run once more for each vector unit of
+# the build that has a processor model (core/lanes/vector_units.cmake), as <test>.<unit>: under
+# QEMU with that model, which has the unit and no wider one, so that the processor check itself
+# chooses the unit's row of the kernel table and the tests run it. CK_EXPECTED_VECTOR_UNIT tells
+# the tests which unit that check must choose; the native run is told the widest unit of the
+# build that this processor has. ARGS: for the emulated runs only (a filter that keeps them
+# short: the emulator takes some 60 times as long).
+function(ck_add_unit_tests test)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARGS")
+  if(CK_WIDEST_UNIT_HERE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                 CK_EXPECTED_VECTOR_UNIT=${CK_WIDEST_UNIT_HERE})
+  endif()
+  if(NOT CK_QEMU)
+    return()
+  endif()
+  foreach(unit IN LISTS CK_VECTOR_UNITS)
+    if(CK_UNIT_${unit}_MODEL)
+      add_test(NAME ${test}.${unit}
+               COMMAND ${CK_QEMU} -cpu ${CK_UNIT_${unit}_MODEL} $<TARGET_FILE:${test}> ${arg_ARGS})
+      set_tests_properties(${test}.${unit} PROPERTIES ENVIRONMENT CK_EXPECTED_VECTOR_UNIT=${unit})
+    endif()
+  endforeach()
+endfunction()
+
 # The checks every library gets: its header declares exactly its export list, its real export
 # table is exactly that list; on Windows it imports only system DLLs; it takes no pow from the C
 # library; it loads and unloads silently.

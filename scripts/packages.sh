@@ -28,6 +28,9 @@ packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # the extension's C++ component, the office, and Python-UNO, which only the test needs (it
 # drives the office over a pipe); the extension itself needs no Python.
 packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev"
+# QEMU's user-mode emulator, under which the native tree's solve tests run on processor models
+# without the wider vector units (native only).
+packages_emulator="qemu-user"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
@@ -40,7 +43,7 @@ packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 
 # bench, powercheck, format or lint.
 packages_for() {
     case "$1" in
-        native) echo "$packages_common $packages_mpfr $packages_calc" ;;
+        native) echo "$packages_common $packages_mpfr $packages_calc $packages_emulator" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
         native-asan) echo "$packages_common $packages_mpfr" ;;

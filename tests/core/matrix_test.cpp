@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -267,6 +268,17 @@ TEST(Elimination, TheProcessorsVectorUnitsAreReported) {
     EXPECT_TRUE(cellkits::elimination::Vector_Unit_Available(Vector_Unit::SSE2));
     EXPECT_TRUE(
         cellkits::elimination::Vector_Unit_Available(cellkits::elimination::Widest_Vector_Unit()));
+}
+
+// The unit the processor check chooses against the one the processor offers
+// (CK_EXPECTED_VECTOR_UNIT, set by the build: the widest unit of the build this processor has, or
+// under the emulator the one its processor model has). A check that chose a narrower unit would
+// leave the wider unit's row of the kernel table untried; one that chose a wider unit would run
+// instructions the processor lacks.
+TEST(Elimination, TheProcessorCheckChoosesTheUnitTheProcessorOffers) {
+    const char* expected = std::getenv("CK_EXPECTED_VECTOR_UNIT");
+    if (expected == nullptr) GTEST_SKIP() << "CK_EXPECTED_VECTOR_UNIT is not set (CTest sets it)";
+    EXPECT_STREQ(Unit_Name(cellkits::elimination::Widest_Vector_Unit()), expected);
 }
 
 // Each unit's copy of a worksheet block into a work area (what a solve of 7 to 99 equations

@@ -1,0 +1,63 @@
+# The vector units the elimination kernels are compiled for, narrowest first: the one list of
+# them. Included by the top-level CMakeLists.txt, so that every folder reads the same list:
+# core/solve compiles the kernels once per unit with its flags and writes the kernel table's rows
+# from it (lanes/vector_units.h), and the tests run each unit's row on a processor that has it.
+#
+# ck_vector_unit(<name> LANES <doubles a vector> CPUINFO <flag> [FLAGS <compiler flags…>]
+#                [MODEL <QEMU processor model>] [OPTION <option> <description>]
+#                [NARROWER <unit> BELOW <equations>])
+#
+# <name> is the unit's name in lower case; core/lanes/lanes_<name>.h holds its vector types, its
+# register count and its processor test. CPUINFO is the flag Linux lists in /proc/cpuinfo for a
+# processor (and kernel) that runs the unit: what the build machine is asked. MODEL is a
+# processor model of QEMU's user-mode emulator that has the unit and no wider one, under which
+# the tests run the unit's kernels through the processor check itself. A unit with an OPTION is
+# built only when the option is on. NARROWER: systems of
+# fewer than BELOW equations take that unit's kernels, where the wider vectors do not pay.
+
+set(CK_VECTOR_UNITS "")
+
+# Whether the build machine's processor runs the unit whose /proc/cpuinfo flag is <flag>.
+function(ck_build_machine_has flag result)
+  set(${result} OFF PARENT_SCOPE)
+  if(EXISTS /proc/cpuinfo)
+    file(STRINGS /proc/cpuinfo flags REGEX "^flags[ \t]*:" LIMIT_COUNT 1)
+    if(" ${flags} " MATCHES " ${flag} ")
+      set(${result} ON PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+function(ck_vector_unit name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LANES;CPUINFO;MODEL;NARROWER;BELOW" "FLAGS;OPTION")
+  ck_build_machine_has(${arg_CPUINFO} here)
+  if(arg_OPTION)
+    list(GET arg_OPTION 0 unit_option)
+    list(GET arg_OPTION 1 description)
+    option(${unit_option} "${description}" OFF)
+    if(NOT ${unit_option})
+      return()
+    endif()
+  endif()
+  set(CK_VECTOR_UNITS ${CK_VECTOR_UNITS} ${name} PARENT_SCOPE)
+  foreach(field LANES FLAGS MODEL NARROWER BELOW)
+    set(CK_UNIT_${name}_${field} "${arg_${field}}" PARENT_SCOPE)
+  endforeach()
+  set(CK_UNIT_${name}_HERE ${here} PARENT_SCOPE)
+endfunction()
+
+ck_vector_unit(sse2 LANES 2 CPUINFO sse2 MODEL Nehalem)
+ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODEL Haswell-noTSX)
+# QEMU's emulator (Debian's qemu-user 7.2, TCG) has no AVX-512: only a processor runs its
+# kernels.
+ck_vector_unit(avx512 LANES 8 CPUINFO avx512f FLAGS -mavx512f
+               OPTION CK_AVX512 "Build the AVX-512 elimination kernels")
+
+# The widest unit of this build that the build machine's processor runs: the one the processor
+# check must choose when the tests run here.
+set(CK_WIDEST_UNIT_HERE "")
+foreach(unit IN LISTS CK_VECTOR_UNITS)
+  if(CK_UNIT_${unit}_HERE)
+    set(CK_WIDEST_UNIT_HERE ${unit})
+  endif()
+endforeach()
