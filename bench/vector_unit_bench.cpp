@@ -97,7 +97,8 @@ void Wide_Against_Narrow(benchmark::State& state, Pivoting pivoting) {
     const int N = static_cast<int>(state.range(0));
     Kernel_Run wide(pair.wide, pivoting, N), narrow(pair.narrow, pivoting, N);
     const double work = double(N) * N * N;
-    const int batch = work >= 1e8 ? 1 : static_cast<int>(1e8 / work);
+    // About a millisecond of each unit a round.
+    const int batch = work >= 4e6 ? 1 : static_cast<int>(4e6 / work);
     ck_bench::Paired_Timing timing;
     for (auto _ : state) timing.Round(wide, narrow, batch);
     char what[112];
@@ -114,8 +115,9 @@ void Pivoted(benchmark::State& state) { Wide_Against_Narrow(state, Pivoting::LAR
 // Sizes on both sides of the crossovers: the work matrix's panels (32 to 99), the caller's array
 // (100 on).
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int N : {32, 50, 64, 80, 99, 100, 130, 160, 200, 300, 600, 1000}) b->Arg(N);
-    b->MinTime(0.3)->UseRealTime();
+    for (int N : {7, 10, 17, 24, 31, 32, 50, 64, 80, 99, 100, 130, 160, 200, 300, 600, 1000})
+        b->Arg(N);
+    b->MinTime(0.5)->UseRealTime();
 }
 BENCHMARK(Textbook)->Apply(Sizes);
 BENCHMARK(Pivoted)->Apply(Sizes);

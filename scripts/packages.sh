@@ -14,8 +14,9 @@ packages_mpfr="libmpfr-dev"
 # under ThreadSanitizer, and fuzzed with libFuzzer.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 check_targets="native win32 win64 native-asan native-tsan native-fuzz"
-# The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
-# and for 32-bit Windows (the presets of the same names build the solve library alone).
+# The trees make check only compiles: the AVX-512 kernels, natively and for 32-bit Windows (the
+# presets of the same names build the solve library alone), so that they stay buildable on a
+# build machine without AVX-512, whose own trees leave them out.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 compile_targets="native-avx512 win32-avx512"
 # The format check.

@@ -12,8 +12,11 @@
 # processor (and kernel) that runs the unit: what the build machine is asked. MODEL is a
 # processor model of QEMU's user-mode emulator that has the unit and no wider one, under which
 # the tests run the unit's kernels through the processor check itself. A unit with an OPTION is
-# built only when the option is on. NARROWER: systems of
-# fewer than BELOW equations take that unit's kernels, where the wider vectors do not pay.
+# built only when the option is on; the option's default is on where the build machine's processor
+# runs the unit, so that make check runs the unit's kernels on the processor itself, and off
+# elsewhere (a unit that neither the processor nor an emulator of make check runs is not built by
+# default). NARROWER: systems of fewer than BELOW equations take that unit's kernels, where the
+# wider vectors do not pay (bench/vector_unit_bench.cpp measures each size; make bench prints it).
 
 set(CK_VECTOR_UNITS "")
 
@@ -34,7 +37,7 @@ function(ck_vector_unit name)
   if(arg_OPTION)
     list(GET arg_OPTION 0 unit_option)
     list(GET arg_OPTION 1 description)
-    option(${unit_option} "${description}" OFF)
+    option(${unit_option} "${description}" ${here})
     if(NOT ${unit_option})
       return()
     endif()
@@ -49,9 +52,10 @@ endfunction()
 ck_vector_unit(sse2 LANES 2 CPUINFO sse2 MODEL Nehalem)
 ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODEL Haswell-noTSX)
 # QEMU's emulator (Debian's qemu-user 7.2, TCG) has no AVX-512: only a processor runs its
-# kernels.
-ck_vector_unit(avx512 LANES 8 CPUINFO avx512f FLAGS -mavx512f
-               OPTION CK_AVX512 "Build the AVX-512 elimination kernels")
+# kernels, so they are built by default only where the build machine has it. Below 64 equations
+# its kernels measured slower than AVX2's, from 64 on faster (make bench prints the ratios).
+ck_vector_unit(avx512 LANES 8 CPUINFO avx512f FLAGS -mavx512f NARROWER avx2 BELOW 64
+               OPTION CK_AVX512 "The AVX-512 kernels (default: where this processor has them)")
 
 # The widest unit of this build that the build machine's processor runs: the one the processor
 # check must choose when the tests run here.
