@@ -59,13 +59,13 @@ endif()
 
 # ck_add_unit_tests(<test> [ARGS <arguments…>])
 #
-# The GoogleTest program <test>, already added as a test, run once more for each vector unit of
-# the build that has a processor model (core/lanes/vector_units.cmake), as <test>.<unit>: under
-# QEMU with that model, which has the unit and no wider one, so that the processor check itself
-# chooses the unit's row of the kernel table and the tests run it. CK_EXPECTED_VECTOR_UNIT tells
-# the tests which unit that check must choose; the native run is told the widest unit of the
-# build that this processor has. ARGS: for the emulated runs only (a filter that keeps them
-# short: the emulator takes some 60 times as long).
+# The GoogleTest program <test>, already added as a test, run once more for each processor model
+# of each vector unit of the build (core/lanes/vector_units.cmake), as <test>.<unit>.<model>:
+# under QEMU with that model, which has the unit and no wider one, so that the processor check
+# itself chooses the unit's row of the kernel table and the tests run it. CK_EXPECTED_VECTOR_UNIT
+# tells the tests which unit that check must choose; the native run is told the widest unit of
+# the build that this processor has. ARGS: for the emulated runs only (a filter that keeps them
+# short: the emulator takes many times as long).
 function(ck_add_unit_tests test)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARGS")
   if(CK_WIDEST_UNIT_HERE)
@@ -76,11 +76,11 @@ function(ck_add_unit_tests test)
     return()
   endif()
   foreach(unit IN LISTS CK_VECTOR_UNITS)
-    if(CK_UNIT_${unit}_MODEL)
-      add_test(NAME ${test}.${unit}
-               COMMAND ${CK_QEMU} -cpu ${CK_UNIT_${unit}_MODEL} $<TARGET_FILE:${test}> ${arg_ARGS})
-      set_tests_properties(${test}.${unit} PROPERTIES ENVIRONMENT CK_EXPECTED_VECTOR_UNIT=${unit})
-    endif()
+    foreach(model IN LISTS CK_UNIT_${unit}_MODELS)
+      set(name ${test}.${unit}.${model})
+      add_test(NAME ${name} COMMAND ${CK_QEMU} -cpu ${model} $<TARGET_FILE:${test}> ${arg_ARGS})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT CK_EXPECTED_VECTOR_UNIT=${unit})
+    endforeach()
   endforeach()
 endfunction()
 

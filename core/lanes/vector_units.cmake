@@ -4,13 +4,13 @@
 # from it (lanes/vector_units.h), and the tests run each unit's row on a processor that has it.
 #
 # ck_vector_unit(<name> LANES <doubles a vector> CPUINFO <flag> [FLAGS <compiler flags…>]
-#                [MODEL <QEMU processor model>] [OPTION <option> <description>]
+#                [MODELS <QEMU processor models…>] [OPTION <option> <description>]
 #                [NARROWER <unit> BELOW <equations>])
 #
 # <name> is the unit's name in lower case; core/lanes/lanes_<name>.h holds its vector types, its
 # register count and its processor test. CPUINFO is the flag Linux lists in /proc/cpuinfo for a
-# processor (and kernel) that runs the unit: what the build machine is asked. MODEL is a
-# processor model of QEMU's user-mode emulator that has the unit and no wider one, under which
+# processor (and kernel) that runs the unit: what the build machine is asked. MODELS are
+# processor models of QEMU's user-mode emulator that have the unit and no wider one, under which
 # the tests run the unit's kernels through the processor check itself. A unit with an OPTION is
 # built only when the option is on; the option's default is on where the build machine's processor
 # runs the unit, so that make check runs the unit's kernels on the processor itself, and off
@@ -32,7 +32,7 @@ function(ck_build_machine_has flag result)
 endfunction()
 
 function(ck_vector_unit name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LANES;CPUINFO;MODEL;NARROWER;BELOW" "FLAGS;OPTION")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LANES;CPUINFO;NARROWER;BELOW" "FLAGS;MODELS;OPTION")
   ck_build_machine_has(${arg_CPUINFO} here)
   if(arg_OPTION)
     list(GET arg_OPTION 0 unit_option)
@@ -43,14 +43,16 @@ function(ck_vector_unit name)
     endif()
   endif()
   set(CK_VECTOR_UNITS ${CK_VECTOR_UNITS} ${name} PARENT_SCOPE)
-  foreach(field LANES FLAGS MODEL NARROWER BELOW)
+  foreach(field LANES FLAGS MODELS NARROWER BELOW)
     set(CK_UNIT_${name}_${field} "${arg_${field}}" PARENT_SCOPE)
   endforeach()
   set(CK_UNIT_${name}_HERE ${here} PARENT_SCOPE)
 endfunction()
 
-ck_vector_unit(sse2 LANES 2 CPUINFO sse2 MODEL Nehalem)
-ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODEL Haswell-noTSX)
+# Nehalem has no AVX at all, so an instruction of a wider unit stops it; SandyBridge has AVX
+# but not AVX2, where a processor test that asked for AVX alone would choose AVX2.
+ck_vector_unit(sse2 LANES 2 CPUINFO sse2 MODELS Nehalem SandyBridge)
+ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODELS Haswell-noTSX)
 # QEMU's emulator (Debian's qemu-user 7.2, TCG) has no AVX-512: only a processor runs its
 # kernels, so they are built by default only where the build machine has it. Below 64 equations
 # its kernels measured slower than AVX2's, from 64 on faster (make bench prints the ratios).
