@@ -57,17 +57,18 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT CK_SANITIZE AND CMAKE_SYSTEM_PROCESSOR MATCH
   endif()
 endif()
 
-# ck_add_unit_tests(<test> [ARGS <arguments…>])
+# ck_add_unit_tests(<test> [ARGS <arguments…>] [CHOICE_ARGS <arguments…>])
 #
-# The GoogleTest program <test>, already added as a test, run once more for each processor model
-# of each vector unit of the build (core/lanes/vector_units.cmake), as <test>.<unit>.<model>:
-# under QEMU with that model, which has the unit and no wider one, so that the processor check
-# itself chooses the unit's row of the kernel table and the tests run it. CK_EXPECTED_VECTOR_UNIT
-# tells the tests which unit that check must choose; the native run is told the widest unit of
-# the build that this processor has. ARGS: for the emulated runs only (a filter that keeps them
-# short: the emulator takes many times as long).
+# The GoogleTest program <test>, already added as a test, run once more under QEMU for each vector
+# unit of the build (core/lanes/vector_units.cmake), as <test>.<unit>.<model>, with the unit's
+# first processor model, which has the unit and no wider one: the processor check itself chooses
+# the unit's row of the kernel table and the tests run it. ARGS: for those runs (a filter that
+# keeps them short: the emulator takes many times as long). The unit's further models only ask
+# the check which unit it chooses, with CHOICE_ARGS (not run without them).
+# CK_EXPECTED_VECTOR_UNIT tells the tests which unit the check must choose; the native run is
+# told the widest unit of the build that this processor has.
 function(ck_add_unit_tests test)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARGS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARGS;CHOICE_ARGS")
   if(CK_WIDEST_UNIT_HERE)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
                  CK_EXPECTED_VECTOR_UNIT=${CK_WIDEST_UNIT_HERE})
@@ -76,10 +77,15 @@ function(ck_add_unit_tests test)
     return()
   endif()
   foreach(unit IN LISTS CK_VECTOR_UNITS)
+    set(args ${arg_ARGS})
     foreach(model IN LISTS CK_UNIT_${unit}_MODELS)
       set(name ${test}.${unit}.${model})
-      add_test(NAME ${name} COMMAND ${CK_QEMU} -cpu ${model} $<TARGET_FILE:${test}> ${arg_ARGS})
+      add_test(NAME ${name} COMMAND ${CK_QEMU} -cpu ${model} $<TARGET_FILE:${test}> ${args})
       set_tests_properties(${name} PROPERTIES ENVIRONMENT CK_EXPECTED_VECTOR_UNIT=${unit})
+      if(NOT arg_CHOICE_ARGS)
+        break()
+      endif()
+      set(args ${arg_CHOICE_ARGS})
     endforeach()
   endforeach()
 endfunction()
