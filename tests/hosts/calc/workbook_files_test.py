@@ -289,7 +289,9 @@ def Check_Encrypted(fail, calc, work_dir):
     path = os.path.join(folder, "secret.xlsx")
     password = uno.Any("[]com.sun.star.beans.NamedValue",
                        (uno.createUnoStruct("com.sun.star.beans.NamedValue", "OOXPassword",
-                                            "cellkits"),))
+                                            "cellkits"),
+                        uno.createUnoStruct("com.sun.star.beans.NamedValue", "CryptoType",
+                                            "Standard")))
     calc.Save(path, 1, True, Property("EncryptionData", password))
     if Stores(path) != "encrypted":
         fail("encrypted: the file stores %s" % Stores(path))
