@@ -248,19 +248,21 @@ def Office_Holds(office, path):
 
 
 def Check_Kept_Rights(fail, calc, work_dir):
-    """Mode 0664, 0666 and 0444 (Save As onto a read-only file) and another owner and group,
-    kept as Calc alone keeps them; the office's descriptor and lock on the file under the name."""
+    """A new file, and mode 0664, 0666 and 0444 (Save As onto a read-only file) with another
+    owner and group, kept as Calc alone keeps them; the office's descriptor and lock on the file
+    under the name."""
     folder = Folder(work_dir, "rights")
     owner = (1000, 1000) if os.getuid() == 0 else None
-    for mode in (0o664, 0o666, 0o444):
+    for mode in (None, 0o664, 0o666, 0o444):
         kept = {}
         for cellkits in (False, True):
-            path = os.path.join(folder, "mode_%o_%s.xlsx" % (mode, cellkits))
-            with open(path, "wb"):
-                pass
-            if owner:
-                os.chown(path, *owner)
-            os.chmod(path, mode)
+            path = os.path.join(folder, "mode_%o_%s.xlsx" % (mode or 0, cellkits))
+            if mode is not None:
+                with open(path, "wb"):
+                    pass
+                if owner:
+                    os.chown(path, *owner)
+                os.chmod(path, mode)
             book = calc.New_Book(cellkits=cellkits)
             try:
                 book.storeAsURL(uno.systemPathToFileUrl(path),
@@ -272,12 +274,13 @@ def Check_Kept_Rights(fail, calc, work_dir):
             kept[cellkits] = (oct(status.st_mode & 0o7777), status.st_uid, status.st_gid,
                               locked)
             if deleted:
-                fail("mode %o: the office holds %s" % (mode, deleted))
+                fail("mode %o: the office holds %s" % (mode or 0, deleted))
             if cellkits and Stores(path) != "typed":
-                fail("mode %o: the file stores %s" % (mode, Stores(path)))
+                fail("mode %o: the file stores %s" % (mode or 0, Stores(path)))
+        print("mode %o: Calc alone leaves mode, owner, group, lock %r" % (mode or 0, kept[False]))
         if kept[True] != kept[False]:
             fail("mode %o: saved, the file has mode, owner, group, lock %r; Calc alone leaves %r"
-                 % (mode, kept[True], kept[False]))
+                 % (mode or 0, kept[True], kept[False]))
     Check_Nothing_Beside(fail, folder, [name for name in os.listdir(folder)
                                         if name.startswith("mode_")])
     Check_Silent(fail, calc, "modes")
