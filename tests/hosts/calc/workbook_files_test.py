@@ -206,25 +206,62 @@ def Check_Date(fail, calc, work_dir):
              (Stores(target), held, seconds * 10**9 + nanoseconds))
 
 
-def Check_Hard_Link(fail, calc, work_dir):
-    """A file of two names, saved, changed and saved again: still one file, rewritten."""
-    folder = Folder(work_dir, "hard")
+def Save_Hard_Linked(calc, folder, faults):
+    """A workbook saved as h1.xlsx, given a second name h2.xlsx, changed and saved again (Calc
+    writes a file of several links in place) with the write faults given; the date Calc gave
+    it."""
     first, second = os.path.join(folder, "h1.xlsx"), os.path.join(folder, "h2.xlsx")
     book = calc.New_Book()
     try:
         book.storeAsURL(uno.systemPathToFileUrl(first), (Property("FilterName", XLSX_FILTER),))
         os.link(first, second)
         book.Sheets.getByIndex(0).getCellRangeByName("B3").setFormula("=CKPOWER(2;3)")
-        book.store()
+        calc.Faults(["watch " + first] + faults)
+        try:
+            book.store()
+            with open(calc.control + ".date") as noted:
+                seconds, nanoseconds = map(int, noted.read().split())
+        finally:
+            calc.No_Faults()
     finally:
         book.close(True)
     if not os.path.samefile(first, second) or os.stat(first).st_nlink != 2:
-        fail("hard link: h1.xlsx and h2.xlsx are no longer one file")
+        return None
+    return seconds * 10**9 + nanoseconds
+
+
+def Check_Hard_Link(fail, calc, work_dir):
+    """A file of two names stays one file, rewritten in place and dated as Calc dated it; with
+    an I/O error in the rewrite's first write to it, as Calc wrote it; with every write to it
+    failing, whatever it holds, the complete rewritten copy is kept beside it and named."""
+    folder = Folder(work_dir, "hard")
+    first = os.path.join(folder, "h1.xlsx")
+    date = Save_Hard_Linked(calc, folder, [])
     stored = Stored_Sheets(first)
-    if list(stored.values()) != [[TYPED_CALL, TYPED_CALL]]:
-        fail("hard link: h1.xlsx stores %r" % stored)
+    if date is None or list(stored.values()) != [[TYPED_CALL, TYPED_CALL]]:
+        fail("hard link: one file %s, h1.xlsx stores %r" % (date is not None, stored))
+    elif os.stat(first).st_mtime_ns != date:
+        fail("hard link: dated %d ns, Calc wrote it at %d" % (os.stat(first).st_mtime_ns, date))
     Check_Nothing_Beside(fail, folder, ["h1.xlsx", "h2.xlsx"])
     Check_Silent(fail, calc, "hard link")
+
+    folder = Folder(work_dir, "hard_failing_once")
+    first = os.path.join(folder, "h1.xlsx")
+    date = Save_Hard_Linked(calc, folder, ["fail-once " + first])
+    if date is None or Stores(first) != "add-in" or os.stat(first).st_mtime_ns != date:
+        fail("hard link, one write failing: one file %s, h1.xlsx stores %s" %
+             (date is not None, Stores(first)))
+    Check_Told(fail, calc, "hard link, one write failing", "could not be rewritten")
+    Check_Nothing_Beside(fail, folder, ["h1.xlsx", "h2.xlsx"])
+
+    folder = Folder(work_dir, "hard_failing")
+    Save_Hard_Linked(calc, folder, ["fail " + os.path.join(folder, "h1.xlsx")])
+    kept = [name for name in os.listdir(folder) if name not in ("h1.xlsx", "h2.xlsx")]
+    lines = calc.New_Log()
+    if (len(kept) != 1 or Stores(os.path.join(folder, kept[0])) != "typed" or len(lines) != 1
+            or os.path.join(folder, kept[0]) not in lines[0]):
+        fail("hard link, every write failing: beside it %s, the office logged %r" %
+             (kept, lines))
 
 
 def Office_Holds(office, path):

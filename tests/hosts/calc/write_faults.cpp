@@ -5,7 +5,8 @@
 //   watch PATH     the first descriptor written on PATH and then closed arms the faults, and
 //                  PATH's modification time at that close goes to CONTROL.date (seconds and
 //                  nanoseconds);
-//   fail PATTERN   once armed, every write to a file whose path matches PATTERN (fnmatch) fails.
+//   fail PATTERN   once armed, every write to a file whose path matches PATTERN (fnmatch) fails;
+//   fail-once PATTERN  the same for the first such write only.
 // A changed control file starts afresh; without one, every call passes through.
 
 #include <cerrno>
@@ -25,6 +26,7 @@ namespace {
 struct Control {
     std::string watch;
     std::string fail;
+    bool once = false;
     struct timespec changed {};
     bool armed = false;
     bool written[4096] = {};
@@ -73,6 +75,9 @@ void Refresh() {
                 control.watch = text.substr(6);
             } else if (text.rfind("fail ", 0) == 0) {
                 control.fail = text.substr(5);
+            } else if (text.rfind("fail-once ", 0) == 0) {
+                control.fail = text.substr(10);
+                control.once = true;
             }
         }
         std::fclose(file);
@@ -90,8 +95,14 @@ bool Must_Fail(int fd) {
     if (!control.armed && path == control.watch && fd < 4096) {
         control.written[fd] = true;
     }
-    return control.armed && !control.fail.empty() &&
-           ::fnmatch(control.fail.c_str(), path.c_str(), 0) == 0;
+    if (!control.armed || control.fail.empty() ||
+        ::fnmatch(control.fail.c_str(), path.c_str(), 0) != 0) {
+        return false;
+    }
+    if (control.once) {
+        control.fail.clear();
+    }
+    return true;
 }
 
 void Note_Date(int fd) {
