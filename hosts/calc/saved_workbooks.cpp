@@ -31,6 +31,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <osl/thread.h>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/embed/ElementModes.hpp>
 #include <com/sun/star/embed/XStorage.hpp>
@@ -46,7 +47,6 @@
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XSingleServiceFactory.hpp>
 #include <osl/file.hxx>
-#include <osl/thread.h>
 #include <rtl/string.hxx>
 
 #include "saved_workbooks.h"
@@ -167,15 +167,15 @@ struct Unwritten {
 
 Reason Reason_Of(int error) {
     switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return Reason::READ_ONLY;
-    case ENOSPC:
-    case EDQUOT:
-        return Reason::NO_ROOM;
-    default:
-        return Reason::FAILED;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return Reason::READ_ONLY;
+        case ENOSPC:
+        case EDQUOT:
+            return Reason::NO_ROOM;
+        default:
+            return Reason::FAILED;
     }
 }
 
@@ -277,8 +277,8 @@ struct Office_Descriptor {
 short Process_Lock_On(const struct stat& file) {
     std::ifstream locks("/proc/locks");
     char device[64];
-    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(file.st_dev),
-                  minor(file.st_dev), static_cast<unsigned long long>(file.st_ino));
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
         std::string number, kind, advisory, type, owner, where;
@@ -427,13 +427,12 @@ bool Starts_With(std::string_view bytes, std::string_view signature) {
 // file of several links stays one file under all its names). The room is taken first; should
 // a write fail midway, Calc's bytes are put back, and should that fail too, the complete
 // rewritten copy is kept for the user.
-void Write_In_Place(const std::string& target, const struct stat& saved, std::string_view calc_bytes,
-                    Beside_File& copy) {
+void Write_In_Place(const std::string& target, const struct stat& saved,
+                    std::string_view calc_bytes, Beside_File& copy) {
     const std::string rewritten = Read_File(copy.Fd(), copy.Path());
     const Descriptor file = Open(target, O_WRONLY);
     if (rewritten.size() > calc_bytes.size()) {
-        const int error =
-            ::posix_fallocate(file.Get(), 0, static_cast<off_t>(rewritten.size()));
+        const int error = ::posix_fallocate(file.Get(), 0, static_cast<off_t>(rewritten.size()));
         if (error != 0) {
             Fail(error, "no room to rewrite " + target);
         }
@@ -518,31 +517,35 @@ void Rewrite_Saved_File(const uno::Reference<uno::XComponentContext>& context,
 }
 
 std::string Message(const std::string& path, const Unwritten& unwritten) {
-    std::string message = path.substr(path.rfind('/') + 1) +
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (!unwritten.kept.empty()) {
+        return name + " could not be written (" + unwritten.detail +
+               "), nor put back as Calc wrote it, so it may be incomplete. A complete copy, with "
+               "the names Excel knows, is " +
+               unwritten.kept + ": put it in the file's place.";
+    }
+    std::string message = name +
                           " is saved as Calc writes it: its cells call the cellkits functions as "
                           "CELLKITS.WORKSHEETFUNCTIONS.CKSOLVE(…), which Excel shows as #NAME?, "
                           "because ";
     switch (unwritten.reason) {
-    case Reason::ENCRYPTED:
-        message += "it is saved with a password, and the names in an encrypted file cannot be "
-                   "changed. For Excel, save it as .xlsx without a password.";
-        break;
-    case Reason::READ_ONLY:
-        message += "it could not be rewritten (" + unwritten.detail +
-                   "). For Excel, save it where you may write.";
-        break;
-    case Reason::NO_ROOM:
-        message += "there is no room for the rewritten copy beside it (" + unwritten.detail +
-                   "). For Excel, free some room and save it again.";
-        break;
-    case Reason::FAILED:
-        message += "it could not be rewritten (" + unwritten.detail +
-                   "). For Excel, save it again.";
-        break;
-    }
-    if (!unwritten.kept.empty()) {
-        message += " The file could not be put back as Calc wrote it either; a complete copy "
-                   "with the names Excel knows is " + unwritten.kept + ".";
+        case Reason::ENCRYPTED:
+            message +=
+                "it is saved with a password, and the names in an encrypted file cannot be "
+                "changed. For Excel, save it as .xlsx without a password.";
+            break;
+        case Reason::READ_ONLY:
+            message += "it could not be rewritten (" + unwritten.detail +
+                       "). For Excel, save it where you may write.";
+            break;
+        case Reason::NO_ROOM:
+            message += "there is no room for the rewritten copy beside it (" + unwritten.detail +
+                       "). For Excel, free some room and save it again.";
+            break;
+        case Reason::FAILED:
+            message +=
+                "it could not be rewritten (" + unwritten.detail + "). For Excel, save it again.";
+            break;
     }
     return message;
 }
@@ -553,8 +556,8 @@ void Tell_User(const uno::Reference<css::frame::XModel>& model, const std::strin
     std::fprintf(stderr, "cellkits: %s\n", message.c_str());
     std::fflush(stderr);
     try {
-        const uno::Reference<css::frame::XInfobarProvider> infobars(
-            model->getCurrentController(), uno::UNO_QUERY);
+        const uno::Reference<css::frame::XInfobarProvider> infobars(model->getCurrentController(),
+                                                                    uno::UNO_QUERY);
         if (!infobars.is()) {
             return;
         }
@@ -586,8 +589,8 @@ void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& 
     } catch (const Unwritten& unwritten) {
         Tell_User(model, Message(path, unwritten));
     } catch (const uno::Exception& failure) {
-        Tell_User(model, Message(path, Unwritten{Reason::FAILED,
-                                                 failure.Message.toUtf8().getStr(), {}}));
+        Tell_User(model,
+                  Message(path, Unwritten{Reason::FAILED, failure.Message.toUtf8().getStr(), {}}));
     } catch (const std::exception& failure) {
         Tell_User(model, Message(path, Unwritten{Reason::FAILED, failure.what(), {}}));
     }
