@@ -339,12 +339,21 @@ def Check_Encrypted(fail, calc, work_dir):
     Check_Nothing_Beside(fail, folder, ["secret.xlsx"])
 
 
+def Can_Mount(work_dir):
+    trial = Folder(work_dir, "mount_trial")
+    if os.getuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs",
+                                           trial], capture_output=True).returncode != 0:
+        return False
+    subprocess.run(["umount", trial], check=True)
+    return True
+
+
 def Check_Full_Disk(fail, calc, work_dir):
     """A tmpfs with room for what Calc's own save needs but not for one more copy: Calc's file,
     whole, and the user told. The room is found by growing the tmpfs a quarter of the file at a
     time until Calc's save succeeds."""
-    if os.getuid() != 0:
-        reason = "the full-disk case needs root to mount a small tmpfs"
+    if not Can_Mount(work_dir):
+        reason = "the full-disk case needs to mount a small tmpfs (root, allowed to mount)"
         if os.environ.get("CI") == "true":
             fail(reason + ", and CI runs every case")
         else:
