@@ -85,11 +85,13 @@ class Calc:
 
     def Save(self, path, sheets=1, cellkits=True, *extra):
         """A new workbook saved as .xlsx at path and closed (through uno.invoke, which passes a
-        property's typed uno.Any value)."""
+        property's typed uno.Any value); what the office held on the file before it closed
+        (Office_Holds)."""
         book = self.New_Book(sheets, cellkits)
         try:
             uno.invoke(book, "storeAsURL", (uno.systemPathToFileUrl(path),
                                             (Property("FilterName", XLSX_FILTER),) + extra))
+            return Office_Holds(self.office, path)
         finally:
             book.close(True)
 
@@ -156,9 +158,12 @@ def Check_Symbolic_Links(fail, calc, work_dir):
              ("another folder", os.path.join(elsewhere, "real.xlsx"),
               os.path.join(folder, "away.xlsx")))
     for case, target, link in cases:
-        calc.Save(target, cellkits=False)
+        _, calc_alone_locks = calc.Save(target, cellkits=False)
         os.symlink(target, link)
-        calc.Save(link)
+        deleted, locked = calc.Save(link)
+        if deleted or locked != calc_alone_locks:
+            fail("symbolic link, %s: the office holds %s, locked %s (Calc alone: locked %s)" %
+                 (case, deleted, locked, calc_alone_locks))
         if not os.path.islink(link) or os.readlink(link) != target:
             fail("symbolic link, %s: %s is no longer a link to %s" % (case, link, target))
         if Stores(target) != "typed":
@@ -206,12 +211,13 @@ def Check_Date(fail, calc, work_dir):
              (Stores(target), held, seconds * 10**9 + nanoseconds))
 
 
-def Save_Hard_Linked(calc, folder, faults):
+def Save_Hard_Linked(calc, folder, faults, cellkits=True):
     """A workbook saved as h1.xlsx, given a second name h2.xlsx, changed and saved again (Calc
     writes a file of several links in place) with the write faults given; the date Calc gave
-    it."""
+    it (None when the names are no longer one file) and what the office held on it before the
+    book closed (Office_Holds)."""
     first, second = os.path.join(folder, "h1.xlsx"), os.path.join(folder, "h2.xlsx")
-    book = calc.New_Book()
+    book = calc.New_Book(cellkits=cellkits)
     try:
         book.storeAsURL(uno.systemPathToFileUrl(first), (Property("FilterName", XLSX_FILTER),))
         os.link(first, second)
@@ -223,20 +229,24 @@ def Save_Hard_Linked(calc, folder, faults):
                 seconds, nanoseconds = map(int, noted.read().split())
         finally:
             calc.No_Faults()
+        held = Office_Holds(calc.office, first)
     finally:
         book.close(True)
     if not os.path.samefile(first, second) or os.stat(first).st_nlink != 2:
-        return None
-    return seconds * 10**9 + nanoseconds
+        return None, held
+    return seconds * 10**9 + nanoseconds, held
 
 
 def Check_Hard_Link(fail, calc, work_dir):
     """A file of two names stays one file, rewritten in place and dated as Calc dated it; with
     an I/O error in the rewrite's first write to it, as Calc wrote it; with every write to it
     failing, whatever it holds, the complete rewritten copy is kept beside it and named."""
+    _, calc_alone_holds = Save_Hard_Linked(calc, Folder(work_dir, "hard_calc_alone"), [], False)
     folder = Folder(work_dir, "hard")
     first = os.path.join(folder, "h1.xlsx")
-    date = Save_Hard_Linked(calc, folder, [])
+    date, held = Save_Hard_Linked(calc, folder, [])
+    if held != calc_alone_holds:
+        fail("hard link: the office holds %r, Calc alone %r" % (held, calc_alone_holds))
     stored = Stored_Sheets(first)
     if date is None or list(stored.values()) != [[TYPED_CALL, TYPED_CALL]]:
         fail("hard link: one file %s, h1.xlsx stores %r" % (date is not None, stored))
@@ -247,7 +257,7 @@ def Check_Hard_Link(fail, calc, work_dir):
 
     folder = Folder(work_dir, "hard_failing_once")
     first = os.path.join(folder, "h1.xlsx")
-    date = Save_Hard_Linked(calc, folder, ["fail-once " + first])
+    date, _ = Save_Hard_Linked(calc, folder, ["fail-once " + first])
     if date is None or Stores(first) != "add-in" or os.stat(first).st_mtime_ns != date:
         fail("hard link, one write failing: one file %s, h1.xlsx stores %s" %
              (date is not None, Stores(first)))
@@ -268,6 +278,7 @@ def Office_Holds(office, path):
     """Whether the office holds a descriptor on a deleted file of the folder, and whether it
     holds a lock on the file now under path."""
     pid = office.Office_Process()
+    path = os.path.realpath(path)
     folder = os.path.dirname(path)
     deleted = []
     for fd in os.listdir("/proc/%d/fd" % pid):
@@ -287,8 +298,18 @@ def Office_Holds(office, path):
 def Check_Kept_Rights(fail, calc, work_dir):
     """A new file, and mode 0664, 0666 and 0444 (Save As onto a read-only file) with another
     owner and group, kept as Calc alone keeps them; the office's descriptor and lock on the file
-    under the name."""
-    folder = Folder(work_dir, "rights")
+    under the name. Then the same where the rewritten copy cannot be given the file's owner and
+    group (a user who may not give files away), which the rewrite then writes in place."""
+    Check_Rights(fail, calc, Folder(work_dir, "rights"), "")
+    folder = Folder(work_dir, "rights_kept_owner")
+    calc.Faults(["deny-chown " + folder + "/.~cellkits.*"])
+    try:
+        Check_Rights(fail, calc, folder, "no chown, ")
+    finally:
+        calc.No_Faults()
+
+
+def Check_Rights(fail, calc, folder, case):
     owner = (1000, 1000) if os.getuid() == 0 else None
     for mode in (None, 0o664, 0o666, 0o444):
         kept = {}
@@ -311,16 +332,17 @@ def Check_Kept_Rights(fail, calc, work_dir):
             kept[cellkits] = (oct(status.st_mode & 0o7777), status.st_uid, status.st_gid,
                               locked)
             if deleted:
-                fail("mode %o: the office holds %s" % (mode or 0, deleted))
+                fail("%smode %o: the office holds %s" % (case, mode or 0, deleted))
             if cellkits and Stores(path) != "typed":
-                fail("mode %o: the file stores %s" % (mode or 0, Stores(path)))
-        print("mode %o: Calc alone leaves mode, owner, group, lock %r" % (mode or 0, kept[False]))
+                fail("%smode %o: the file stores %s" % (case, mode or 0, Stores(path)))
+        print("%smode %o: Calc alone leaves mode, owner, group, lock %r" %
+              (case, mode or 0, kept[False]))
         if kept[True] != kept[False]:
-            fail("mode %o: saved, the file has mode, owner, group, lock %r; Calc alone leaves %r"
-                 % (mode or 0, kept[True], kept[False]))
+            fail("%smode %o: saved, the file has mode, owner, group, lock %r; Calc alone leaves %r"
+                 % (case, mode or 0, kept[True], kept[False]))
     Check_Nothing_Beside(fail, folder, [name for name in os.listdir(folder)
                                         if name.startswith("mode_")])
-    Check_Silent(fail, calc, "modes")
+    Check_Silent(fail, calc, case + "modes")
 
 
 def Check_Encrypted(fail, calc, work_dir):

@@ -6,7 +6,9 @@
 //                  PATH's modification time at that close goes to CONTROL.date (seconds and
 //                  nanoseconds);
 //   fail PATTERN   once armed, every write to a file whose path matches PATTERN (fnmatch) fails;
-//   fail-once PATTERN  the same for the first such write only.
+//   fail-once PATTERN  the same for the first such write only;
+//   deny-chown PATTERN  fchown of a file whose path matches fails with EPERM, armed or not, as
+//                  for a user who may not give a file away.
 // A changed control file starts afresh; without one, every call passes through.
 
 #include <cerrno>
@@ -27,6 +29,7 @@ struct Control {
     std::string watch;
     std::string fail;
     bool once = false;
+    std::string deny_chown;
     struct timespec changed {};
     bool armed = false;
     bool written[4096] = {};
@@ -56,6 +59,7 @@ void Refresh() {
     if (name == nullptr || ::stat(name, &status) != 0) {
         control.watch.clear();
         control.fail.clear();
+        control.deny_chown.clear();
         return;
     }
     if (status.st_mtim.tv_sec == control.changed.tv_sec &&
@@ -75,6 +79,8 @@ void Refresh() {
                 control.watch = text.substr(6);
             } else if (text.rfind("fail ", 0) == 0) {
                 control.fail = text.substr(5);
+            } else if (text.rfind("deny-chown ", 0) == 0) {
+                control.deny_chown = text.substr(11);
             } else if (text.rfind("fail-once ", 0) == 0) {
                 control.fail = text.substr(10);
                 control.once = true;
@@ -156,6 +162,20 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
         return -1;
     }
     return next(fd, parts, count);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+    static const auto next = Next<int (*)(int, uid_t, gid_t)>("fchown");
+    {
+        const std::lock_guard<std::recursive_mutex> hold(guard);
+        Refresh();
+        if (!control.deny_chown.empty() &&
+            ::fnmatch(control.deny_chown.c_str(), Path_Of(fd).c_str(), 0) == 0) {
+            errno = EPERM;
+            return -1;
+        }
+    }
+    return next(fd, owner, group);
 }
 
 int close(int fd) {
