@@ -221,7 +221,8 @@ def Save_Hard_Linked(calc, folder, faults, cellkits=True):
     try:
         book.storeAsURL(uno.systemPathToFileUrl(first), (Property("FilterName", XLSX_FILTER),))
         os.link(first, second)
-        book.Sheets.getByIndex(0).getCellRangeByName("B3").setFormula("=CKPOWER(2;3)")
+        book.Sheets.getByIndex(0).getCellRangeByName("B3").setFormula(
+            "=CKPOWER(2;3)" if cellkits else "=SUM(2;3)")
         calc.Faults(["watch " + first] + faults)
         try:
             book.store()
