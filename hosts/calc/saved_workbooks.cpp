@@ -362,12 +362,13 @@ private:
 };
 
 // A file beside the saved one that the rewrite writes, removed unless it replaced the saved
-// file or is kept.
+// file or is kept. Its name carries the saved file's, cut so that it stays a legal name.
 class Beside_File {
 public:
     explicit Beside_File(const std::string& target) {
         const std::size_t slash = target.rfind('/');
-        path_ = target.substr(0, slash + 1) + ".~cellkits." + target.substr(slash + 1) + ".XXXXXX";
+        path_ =
+            target.substr(0, slash + 1) + ".~cellkits." + target.substr(slash + 1, 200) + ".XXXXXX";
         fd_ = ::mkstemp(path_.data());
         if (fd_ < 0) {
             Fail(errno, "cannot create a file beside " + target);
@@ -385,6 +386,17 @@ public:
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
     void Keep() { kept_ = true; }
+
+    // The descriptor opened again on the file under the name, whatever the office's storage
+    // did to write it (it may have put another file there).
+    void Reopen() {
+        const int fresh = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fresh < 0) {
+            Fail(errno, "cannot open " + path_);
+        }
+        ::close(fd_);
+        fd_ = fresh;
+    }
 
 private:
     std::string path_;
@@ -509,6 +521,7 @@ void Rewrite_Saved_File(const uno::Reference<uno::XComponentContext>& context,
     if (!Type_Names_In_Package(context, File_Url(copy.Path()))) {
         return;
     }
+    copy.Reopen();
     Flush(copy.Fd(), copy.Path());
     if (saved.st_nlink == 1 && Replace(target, saved, copy, office)) {
         return;
