@@ -97,11 +97,12 @@ class Calc:
 
     def New_Log(self):
         """What the office has logged since the last call."""
-        with open(self.log_path, encoding="utf-8", errors="replace") as log:
+        with open(self.log_path, "rb") as log:
             log.seek(self.log_seen)
-            text = log.read()
-        self.log_seen += len(text.encode("utf-8", errors="replace"))
-        return [line for line in text.splitlines() if line.startswith("cellkits: ")]
+            logged = log.read()
+        self.log_seen += len(logged)
+        return [line for line in logged.decode("utf-8", errors="replace").splitlines()
+                if line.startswith("cellkits: ")]
 
     def Faults(self, lines):
         with open(self.control, "w") as control:
