@@ -348,7 +348,9 @@ def Check_Rights(fail, calc, folder, case):
 
 
 def Check_Encrypted(fail, calc, work_dir):
-    """A workbook saved with a password: stored as Calc writes it, and the user told."""
+    """A workbook saved with a password: stored as Calc writes it, and the user told. (Through
+    the API, LibreOffice 7.4 stores an encrypted .xlsx only when told the kind of encryption
+    too; with the password alone its own save fails, extension or not.)"""
     folder = Folder(work_dir, "encrypted")
     path = os.path.join(folder, "secret.xlsx")
     password = uno.Any("[]com.sun.star.beans.NamedValue",
