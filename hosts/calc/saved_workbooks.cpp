@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include <osl/thread.h>
+#include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/embed/ElementModes.hpp>
 #include <com/sun/star/embed/XStorage.hpp>
@@ -34,6 +35,7 @@
 #include <osl/file.hxx>
 #include <rtl/string.hxx>
 
+#include "encrypted_packages.h"
 #include "saved_workbooks.h"
 #include "stored_formulas.h"
 #include "workbook_files.h"
@@ -101,7 +103,7 @@ bool Type_Names_In_Worksheets(const uno::Reference<XStorage>& workbook) {
 // The package at url (a plain zip: its [Content_Types].xml and _rels are parts like any other)
 // with its worksheets and its workbook's defined names rewritten; whether one changed.
 bool Type_Names_In_Package(const uno::Reference<uno::XComponentContext>& context,
-                           const OUString& url) {
+                           const uno::Any& source) {
     const uno::Reference<css::lang::XSingleServiceFactory> storages(
         context->getServiceManager()->createInstanceWithContext("com.sun.star.embed.StorageFactory",
                                                                 context),
@@ -109,7 +111,7 @@ bool Type_Names_In_Package(const uno::Reference<uno::XComponentContext>& context
     css::beans::PropertyValue format;
     format.Name = "StorageFormat";
     format.Value <<= OUString("ZipFormat");
-    const uno::Any arguments[] = {uno::Any(url), uno::Any(element_modes::READWRITE),
+    const uno::Any arguments[] = {source, uno::Any(element_modes::READWRITE),
                                   uno::Any(uno::Sequence<css::beans::PropertyValue>(&format, 1))};
     // The storage factory offers nothing but the deprecated single-service interface.
 #pragma GCC diagnostic push
@@ -159,17 +161,53 @@ OUString File_Url(const std::string& path) {
     return url;
 }
 
+// The encryption data the document was saved with (its password and kind of encryption); none
+// for a document saved without a password.
+uno::Sequence<css::beans::NamedValue> Encryption_Of(
+    const uno::Reference<css::frame::XModel>& model) {
+    uno::Sequence<css::beans::NamedValue> encryption;
+    for (const css::beans::PropertyValue& argument : model->getArgs()) {
+        if (argument.Name == "EncryptionData") {
+            argument.Value >>= encryption;
+        }
+    }
+    return encryption;
+}
+
+// The copy of a package saved encrypted, rewritten through its zip decrypted in memory and
+// encrypted again as it was.
+bool Type_Names_In_Encrypted_Copy(const uno::Reference<uno::XComponentContext>& context,
+                                  const uno::Sequence<css::beans::NamedValue>& encryption,
+                                  std::string_view saved, const std::string& copy) {
+    std::string encrypted;
+    try {
+        Package_Encryption package(context, encryption);
+        const uno::Reference<css::io::XStream> zip = package.Decrypted(saved);
+        if (!Type_Names_In_Package(context, uno::Any(zip))) {
+            return false;
+        }
+        encrypted = package.Encrypted(zip);
+    } catch (const uno::Exception& failure) {
+        throw Unwritten_File{File_Problem::ENCRYPTED, failure.Message.toUtf8().getStr(), {}};
+    }
+    Write_File(copy, encrypted);
+    return true;
+}
+
 // The copy of a saved package rewritten with the names typed; whether it changed.
 bool Type_Names_In_Copy(const uno::Reference<uno::XComponentContext>& context,
+                        const uno::Sequence<css::beans::NamedValue>& encryption,
                         std::string_view saved, const std::string& copy) {
-    // An encrypted package is a compound file that holds the zip encrypted.
-    if (Starts_With(saved, std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
-        throw Unwritten_File{File_Problem::ENCRYPTED, "the file is encrypted", {}};
+    if (Is_Encrypted_Package(saved)) {
+        if (!encryption.hasElements()) {
+            throw Unwritten_File{File_Problem::ENCRYPTED, "the document holds no password", {}};
+        }
+        return Type_Names_In_Encrypted_Copy(context, encryption, saved, copy);
     }
     if (!Starts_With(saved, "PK\x03\x04")) {
         throw Unwritten_File{File_Problem::FAILED, "the file is no zip package", {}};
     }
-    return Type_Names_In_Package(context, File_Url(copy));
+    return Type_Names_In_Package(context, uno::Any(File_Url(copy)));
 }
 
 std::string Message(const std::string& path, const Unwritten_File& unwritten) {
@@ -187,8 +225,9 @@ std::string Message(const std::string& path, const Unwritten_File& unwritten) {
     switch (unwritten.problem) {
         case File_Problem::ENCRYPTED:
             message +=
-                "it is saved with a password, and the names in an encrypted file cannot be "
-                "changed. For Excel, save it as .xlsx without a password.";
+                "it is saved with a password, and its encryption could not be undone "
+                "and done again here (" +
+                unwritten.detail + "). For Excel, save it as .xlsx without a password.";
             break;
         case File_Problem::READ_ONLY:
             message += "it could not be rewritten (" + unwritten.detail +
@@ -242,8 +281,9 @@ void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& 
     std::string path;
     try {
         path = System_Path(url);
+        const uno::Sequence<css::beans::NamedValue> encryption = Encryption_Of(model);
         Rewrite_File(path, [&](std::string_view saved, const std::string& copy) {
-            return Type_Names_In_Copy(context, saved, copy);
+            return Type_Names_In_Copy(context, encryption, saved, copy);
         });
     } catch (const Unwritten_File& unwritten) {
         Tell_User(model, Message(path, unwritten));

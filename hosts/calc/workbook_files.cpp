@@ -363,4 +363,12 @@ void Rewrite_File(const std::string& path, const File_Rewrite& rewrite) {
     Write_In_Place(target, saved, calc_bytes, copy);
 }
 
+void Write_File(const std::string& path, std::string_view bytes) {
+    const Descriptor file = Open(path, O_WRONLY);
+    Write_All(file.Get(), bytes, path);
+    if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+        Fail(errno, "cannot cut " + path);
+    }
+}
+
 }  // namespace cellkits::calc

@@ -32,6 +32,9 @@ using File_Rewrite = std::function<bool(std::string_view saved, const std::strin
 // instead (room taken first; Calc's bytes put back should a write fail). Throws Unwritten_File.
 void Rewrite_File(const std::string& path, const File_Rewrite& rewrite);
 
+// The file at path (a rewrite's copy) holding bytes and nothing else; throws Unwritten_File.
+void Write_File(const std::string& path, std::string_view bytes);
+
 }  // namespace cellkits::calc
 
 #endif

@@ -20,6 +20,7 @@ import subprocess
 import sys
 import zipfile
 
+import msoffcrypto
 import uno
 
 from calc_office import Install_Extensions, Office, Property
@@ -27,6 +28,7 @@ from calc_office import Install_Extensions, Office, Property
 XLSX_FILTER = "Calc MS Excel 2007 XML"
 ADD_IN_CALL = "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(2,3)"
 TYPED_CALL = "CKPOWER(2,3)"
+PASSWORD = "cellkits"
 # An encrypted package is an OLE compound file.
 COMPOUND_FILE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
 
@@ -348,20 +350,30 @@ def Check_Rights(fail, calc, folder, case):
 
 
 def Check_Encrypted(fail, calc, work_dir):
-    """A workbook saved with a password: stored as Calc writes it, and the user told. (Through
-    the API, LibreOffice 7.4 stores an encrypted .xlsx only when told the kind of encryption
-    too; with the password alone its own save fails, extension or not.)"""
+    """A workbook saved with a password: still encrypted with it, and holding the typed names
+    once decrypted (by msoffcrypto-tool, the test's own decryption). (Through the API,
+    LibreOffice 7.4 stores an encrypted .xlsx only when told the kind of encryption too; with
+    the password alone its own save fails, extension or not.)"""
     folder = Folder(work_dir, "encrypted")
     path = os.path.join(folder, "secret.xlsx")
     password = uno.Any("[]com.sun.star.beans.NamedValue",
                        (uno.createUnoStruct("com.sun.star.beans.NamedValue", "OOXPassword",
-                                            "cellkits"),
+                                            PASSWORD),
                         uno.createUnoStruct("com.sun.star.beans.NamedValue", "CryptoType",
                                             "Standard")))
-    calc.Save(path, 1, True, Property("EncryptionData", password))
+    calc.Save(path, 2, True, Property("EncryptionData", password))
     if Stores(path) != "encrypted":
         fail("encrypted: the file stores %s" % Stores(path))
-    Check_Told(fail, calc, "encrypted", "password")
+        return
+    decrypted = os.path.join(work_dir, "decrypted.xlsx")
+    with open(path, "rb") as encrypted, open(decrypted, "wb") as plain:
+        document = msoffcrypto.OfficeFile(encrypted)
+        document.load_key(password=PASSWORD)
+        document.decrypt(plain)
+    if Stores(decrypted) != "typed" or len(Stored_Sheets(decrypted)) != 2:
+        fail("encrypted: decrypted, the file stores %s in %d sheets" %
+             (Stores(decrypted), len(Stored_Sheets(decrypted))))
+    Check_Silent(fail, calc, "encrypted")
     Check_Nothing_Beside(fail, folder, ["secret.xlsx"])
 
 
