@@ -8,9 +8,11 @@
 // (workbook_names.cpp).
 //
 // The package is rewritten in a complete copy beside the file, which then takes the file's place
-// (workbook_files.cpp), so that the file Calc wrote stays whole whatever fails. Where the names
-// cannot be written (an encrypted package, a read-only file, no room for the copy, any other
-// failure) the user is told what the file stores and what to do.
+// (workbook_files.cpp), so that the file Calc wrote stays whole whatever fails; a package saved
+// with a password is decrypted in memory and encrypted again the same way by the office's own
+// engine (encrypted_packages.cpp). Where the names cannot be written (the encryption cannot be
+// undone, a read-only file, no room for the copy, any other failure) the user is told what the
+// file stores and what to do.
 
 #include <cstdio>
 #include <string>

@@ -349,9 +349,22 @@ def Check_Rights(fail, calc, folder, case):
     Check_Silent(fail, calc, case + "modes")
 
 
+def Decrypted_Stores(path, work_dir):
+    """What an encrypted file stores once decrypted (by msoffcrypto-tool, the test's own
+    decryption), and in how many sheets."""
+    decrypted = os.path.join(work_dir, "decrypted.xlsx")
+    with open(path, "rb") as encrypted, open(decrypted, "wb") as plain:
+        document = msoffcrypto.OfficeFile(encrypted)
+        document.load_key(password=PASSWORD)
+        document.decrypt(plain)
+    return Stores(decrypted), len(Stored_Sheets(decrypted))
+
+
 def Check_Encrypted(fail, calc, work_dir):
-    """A workbook saved with a password: still encrypted with it, and holding the typed names
-    once decrypted (by msoffcrypto-tool, the test's own decryption). (Through the API,
+    """A workbook saved with a password: still encrypted with it and holding the typed names
+    once decrypted, in every sheet; opened again in Calc with the password, it computes, and
+    saved again it is rewritten again. Where the encryption cannot be done again (the office's
+    temporary files failing), the file is as Calc wrote it and the user told. (Through the API,
     LibreOffice 7.4 stores an encrypted .xlsx only when told the kind of encryption too; with
     the password alone its own save fails, extension or not.)"""
     folder = Folder(work_dir, "encrypted")
@@ -362,19 +375,42 @@ def Check_Encrypted(fail, calc, work_dir):
                         uno.createUnoStruct("com.sun.star.beans.NamedValue", "CryptoType",
                                             "Standard")))
     calc.Save(path, 2, True, Property("EncryptionData", password))
-    if Stores(path) != "encrypted":
-        fail("encrypted: the file stores %s" % Stores(path))
+    if Stores(path) != "encrypted" or Decrypted_Stores(path, work_dir) != ("typed", 2):
+        fail("encrypted: the file stores %s, decrypted %r" %
+             (Stores(path), Stores(path) == "encrypted" and Decrypted_Stores(path, work_dir)))
         return
-    decrypted = os.path.join(work_dir, "decrypted.xlsx")
-    with open(path, "rb") as encrypted, open(decrypted, "wb") as plain:
-        document = msoffcrypto.OfficeFile(encrypted)
-        document.load_key(password=PASSWORD)
-        document.decrypt(plain)
-    if Stores(decrypted) != "typed" or len(Stored_Sheets(decrypted)) != 2:
-        fail("encrypted: decrypted, the file stores %s in %d sheets" %
-             (Stores(decrypted), len(Stored_Sheets(decrypted))))
+    book = calc.office.desktop.loadComponentFromURL(
+        uno.systemPathToFileUrl(path), "_blank", 0,
+        (Property("Hidden", True), Property("Password", PASSWORD)))
+    try:
+        book.calculateAll()
+        cell = book.Sheets.getByIndex(1).getCellRangeByName("B2")
+        if cell.getError() != 0 or cell.getValue() != 8.0:
+            fail("encrypted, opened again: B2 shows error %d, value %r" %
+                 (cell.getError(), cell.getValue()))
+        cell.setFormula("=CKPOWER(2;3)+0")
+        book.store()
+    finally:
+        book.close(True)
+    if Stores(path) != "encrypted" or Decrypted_Stores(path, work_dir)[0] != "mixed: %r" % (
+            [TYPED_CALL, TYPED_CALL + "+0"]):
+        fail("encrypted, saved again: the file stores %s, decrypted %r" %
+             (Stores(path), Decrypted_Stores(path, work_dir)))
     Check_Silent(fail, calc, "encrypted")
     Check_Nothing_Beside(fail, folder, ["secret.xlsx"])
+
+    folder = Folder(work_dir, "encrypted_failing")
+    target, link = os.path.join(folder, "real.xlsx"), os.path.join(folder, "link.xlsx")
+    calc.Save(target, cellkits=False)
+    os.symlink(target, link)
+    calc.Faults(["watch " + target, "fail /tmp/lu*"])
+    try:
+        calc.Save(link, 1, True, Property("EncryptionData", password))
+    finally:
+        calc.No_Faults()
+    if Stores(target) != "encrypted" or Decrypted_Stores(target, work_dir) != ("add-in", 1):
+        fail("encrypted, failing: the file stores %s" % Stores(target))
+    Check_Told(fail, calc, "encrypted, failing", "password")
 
 
 def Can_Mount(work_dir):
