@@ -392,8 +392,8 @@ def Check_Encrypted(fail, calc, work_dir):
         book.store()
     finally:
         book.close(True)
-    if Stores(path) != "encrypted" or Decrypted_Stores(path, work_dir)[0] != "mixed: %r" % (
-            [TYPED_CALL, TYPED_CALL + "+0"]):
+    both_typed = "mixed: %r" % ([TYPED_CALL, TYPED_CALL + "+0"],)
+    if Stores(path) != "encrypted" or Decrypted_Stores(path, work_dir)[0] != both_typed:
         fail("encrypted, saved again: the file stores %s, decrypted %r" %
              (Stores(path), Decrypted_Stores(path, work_dir)))
     Check_Silent(fail, calc, "encrypted")
