@@ -150,9 +150,8 @@ TEST(CalcCellValues, EachShapeRuleRefusesTheShapesBesideIt) {
         const char* what;
         double result;
     } values[] = {
-        {"a system one column too many, its mean", cellkits::calc::Mean(too_wide)},
-        {"a second series that is a block, staged",
-         cellkits::calc::Staged_Mean(four, square)},
+        {"a block of two rows is no series", cellkits::calc::Mean(too_wide)},
+        {"a second series that is a block, staged", cellkits::calc::Staged_Mean(four, square)},
         {"k a block of whole numbers, mixed", cellkits::calc::Mixed_Mean(square, four)},
         {"a text target", cellkits::calc::Payment(NOT_A_NUMBER, 0.05, 12)},
         {"a text rate", cellkits::calc::Payment(1000, NOT_A_NUMBER, 12)},
@@ -186,7 +185,8 @@ TEST(CalcCellValues, CountsAtTheEdgesOfTheRulesAreComputed) {
     double c[2];
     double mean;
     cellkits::Calculations_with_Columns(k, x, 2, c, &mean);
-    EXPECT_EQ(Bits(cellkits::calc::Mixed_Mean(Column({2147483647.0, -2147483648.0}), Column({x[0], x[1]}))),
+    EXPECT_EQ(Bits(cellkits::calc::Mixed_Mean(Column({2147483647.0, -2147483648.0}),
+                                              Column({x[0], x[1]}))),
               Bits(mean));
 }
 
