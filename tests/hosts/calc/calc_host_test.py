@@ -486,6 +486,7 @@ CONTENT_CELLS = (
     ("E1:G2", ((2.0, 1.0, "=1+2"), (1.0, 3.0, "=2*2"))),
     # Two rows of four columns: no system.
     ("I1:L2", ((2.0, 0.0, 4.0, 9.0), (0.0, 1.0, 3.0, 9.0))),
+    # A system with a third row that is a formula giving "": three rows of three, no system.
     ("I5:K6", ((2.0, 1.0, 3.0), (1.0, 3.0, 4.0))),
     ("I7", '=""'),
     # A table whose last row is formulas, and one whose last row is a formula giving "".
@@ -509,6 +510,7 @@ NOTE_CELL = "AB3"
 COLOURED_CELL = "AB4"
 # The cases on that sheet: result range, formula, expected result.
 CONTENT_CASES = (
+    # 3, the mean of 2 and 4; 2, the mean of 1 and 3.
     ("AD1", "=CKMEAN(A1:A3)", Library("A1:A2")),
     ("AD2", "=CKMEAN(B1:B3)", Library("B1:B2")),
     ("AD3", "=CKMEAN(B:B)", Library("B1:B2")),
