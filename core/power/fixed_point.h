@@ -1,13 +1,12 @@
 // The fixed point of the power's accurate path: W limbs of 32 bits (224 fraction bits for W = 8,
 // 736 for W = 24), its arithmetic, exp, ln 2 and the rounding test of a scaled result. Internal
-// linkage: included by power.cpp alone.
+// linkage: included by accurate_path.cpp alone.
 #ifndef CELLKITS_CORE_POWER_FIXED_POINT_H
 #define CELLKITS_CORE_POWER_FIXED_POINT_H
 
 #include <cstdint>
 
 #include "power/double_bits.h"
-#include "power/exact_midpoints.h"
 #include "power/power_tables.h"
 
 namespace cellkits {
