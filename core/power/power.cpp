@@ -709,8 +709,8 @@ double Power_Accurate_Path(double x, double y, Power_Phase phase, bool* settled)
     const Reduced_Base base = Reduce_Base(x);
     const Double_Double log_x = Double_Double_Log(base);
     double value = 0.0;
-    *settled = power_accurate::Fixed_Point_Power(phase, y, {base.e, base.z, log_x.hi, log_x.lo},
-                                                 &value);
+    *settled =
+        power_accurate::Fixed_Point_Power(phase, y, {base.e, base.z, log_x.hi, log_x.lo}, &value);
     return value;
 }
 
