@@ -20,7 +20,7 @@
 //   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
-//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
+//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.42), and when its rounding test (as in 4., with the
 //      bound 2^-59.75 + |T|·2^-68 when e = 0, 2^-59.75 + |T|·2^-74 otherwise) cannot decide (about
 //      1.6 % of the calls of the usual ranges), from the accurate T as a double-double R with
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
@@ -94,7 +94,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 //
 //   log x = t1 + r − r²/2 + r³/3 + r⁴·(−1/4 + r/5 − … + r⁵/9) + (e·LN2_LO + LOGC_LO) + τ,
 //
-// τ the Taylor remainder, |τ| ≤ |r|^10/10/(1 − |r|) ≤ 2^-79.2·|r|. With rh = r cut to 13 bits
+// τ the Taylor remainder, |τ| ≤ |r|^10/10/(1 − |r|) ≤ 2^-79.1·|r|. With rh = r cut to 13 bits
 // and rl = r − rh (|rl| < 2^-12·|r|), −r²/2 + r³/3 is
 //   −rh²/2 − rh·rl + rh³·C3_HI        (each exact: 26, 53 and 39 + 14 bits)
 //   + rh³·C3_LO + rh²·rl + rl²·(rh − 1/2 + rl/3)      (small, in double),
@@ -102,7 +102,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // Fast2Sum (exact; each sum's first operand is the larger, checked by the generator for the
 // first), the small terms and the Fast2Sum errors in double. Error, relative to |r|, bounded
 // here for |r| ≤ 2^-8.43 (the table's |r| is half that: every bound below only shrinks): the
-// Taylor remainder 2^-79.2, the r⁴ polynomial (size ≤ 2^-27.3·|r|, at most 5.2 roundings of
+// Taylor remainder 2^-79.1, the r⁴ polynomial (size ≤ 2^-27.3·|r|, at most 5.2 roundings of
 // 2^-53) 2^-77.9, the sum of the small terms 2^-79.6, rh²·rl rounded 2^-81.9, the rest below
 // 2^-84: together below 2^-76.9·|r|. In the bucket of 1 (t1 = 0) |log x| ≥ |r|·(1 − 2^-9.4);
 // in the others with e = 0, |r| ≤ 2.01·|log z| (the generator's ratio); with e ≠ 0,
@@ -120,7 +120,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // the representation of ln2/256 err by at most 2^-78, the difference with T.lo by 2^-79.2·|T|
 // + 2^-78.4. So |T − y·log x| and these together stay below 2^-75.4·|T| + 2^-77.2. r' is
 // rh + rl exactly (Two_Sum), and
-//   exp r' = 1 + rh + s + τ',  s = rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh),  |τ'| ≤ 2^-79,
+//   exp r' = 1 + rh + s + τ',  s = rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh),  |τ'| ≤ 2^-78.8,
 // s (≤ 2^-20.05) in double: the polynomial part with 2 roundings of 2^-53 that matter (rh² and
 // the final sum; rh²/2 is exact, the rest is 2^-9 of it), 2^-72.05, and s's own sum 2^-73.05.
 // With 2^(j/256) = th + tl (|error| ≤ 2^-106; th split in the table), R = th + th·rh (exact:
@@ -128,7 +128,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // (2^-100). Relative error of R against exp(T): below 2^-71.0 + 2^-77.2 < 2^-70.9.
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
-// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.9 times that or more, room for the
+// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.8 times that or more, room for the
 // roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
 // R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
 // the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
@@ -239,13 +239,13 @@ inline Double_Double Double_Double_Exponent(double y, const Double_Double& log_x
 //
 // Both sums are exact: |t1| ≥ |r| as above, and |t1 + r| ≥ |s2| (in the bucket of 1 with e = 0,
 // t1 = 0 and |ra| ≤ 2·|r|, as zhi = 1 whenever |z − 1| < 2^-26, so |s2| ≤ 2r²; in the others
-// |log z| ≥ 2^-10.58, the generator's smallest, against |s2| ≤ 2^-19.8). Errors, relative to
+// |log z| ≥ 2^-10.59, the generator's smallest, against |s2| ≤ 2^-19.8). Errors, relative to
 // |r|: the Taylor remainder |r|^9/9/(1 − |r|) ≤ 2^-78.6; p (|p| ≤ 2^-20.45·|r|) with relative
 // error below 2^-50.6 (its three products, and in the bracket, near 1/3, two sums, 1/3 + r·C4
 // and 1/3's own rounding), 2^-71.1; c2 rounded twice, 2^-53·|rb|·|r + ra|: in the bucket of 1
 // (|rb| ≤ 2^-25, |r + ra| ≤ 3·|r|) 2^-76.4·|r|, in the others below 2^-85.9; and the sum of lo,
 // 2^-53·|lo|. Relative to |log x|: in the bucket of 1 2^-70.7, in the others with e = 0
-// (|r| ≤ 2.0026·|log z|, |log z| ≥ 2^-10.58) 2^-69.75, with e ≠ 0 (|log x| ≥ 0.344) 2^-78.6. So
+// (|r| ≤ 2.0027·|log z|, |log z| ≥ 2^-10.59) 2^-69.75, with e ≠ 0 (|log x| ≥ 0.344) 2^-78.6. So
 // |L0 − log x| ≤ 2^-69.7·|log x|, and |lo| ≤ ρ·|L0| with ρ = 2^-19.36 when e = 0 (p, and c2
 // against the smallest |log z|), ρ = 2^-28.2 otherwise.
 inline Double_Double Quick_Log(const Reduced_Base& base) {
@@ -344,7 +344,7 @@ inline Scaled_Double_Double Double_Double_Exp(const Double_Double& t) {
 }
 
 // The bound of the rounding test, relative to R.hi (see above): 2^-69.5 + |T|·2^-74.5, at least
-// 1.9 times the proven 2^-70.9 + |T|·2^-75.4.
+// 1.8 times the proven 2^-70.9 + |T|·2^-75.4.
 inline double Double_Double_Bound(double t_hi) {
     return 0x1.6a09e667f3bcdp-70 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
 }
@@ -395,13 +395,13 @@ inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, doubl
 // w, is below 2^-69.0·|T| when e = 0 and 2^-74.98·|T| otherwise. k is taken from T0.hi, which
 // is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
 // and when e = 0 phase 1 takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
-// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
-// and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
+// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.42 either way. With k, j, K
+// and u, w as there, r = u + w rounded (2^-62.42 relative in exp r), and
 //
 //   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
 //
 // an unevaluated sum, as the rounding test takes it: the Taylor remainder r⁶/720·1.01 ≤
-// 2^-66.04; th·r and the sum A rounded, 2^-62.43·th each; B with four roundings and P's two
+// 2^-66.04; th·r and the sum A rounded, 2^-62.42·th each; B with four roundings and P's two
 // sums near 1/2 (below 2^-51 of |B| ≤ 2^-19.8·th), 2^-70.9·th. Splitting th·p into th·r and
 // th·r²·P lets the long product start before P is known. With th, tl within 2^-106 and R ≥
 // th·(1 − 2^-9.4): x^y = R·(1 + η), |η| ≤ 2^-60.8 + |T|·2^-69.0·(1 + 2^-20) when e = 0 and
@@ -410,7 +410,7 @@ inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, doubl
 // The test: with err = th·bound, the ends th + ((A ∓ err) + B), whose two inner sums are
 // rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.75 + |T0.hi|·2^-68
 // when e = 0, 2^-59.75 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
-// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.7·th, which holds the
+// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.72·th, which holds the
 // test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
 // rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
 // its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
