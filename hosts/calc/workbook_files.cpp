@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -69,9 +70,20 @@ Descriptor Open(const std::string& path, int flags) {
     return Descriptor(fd);
 }
 
+// The status of a file, asked of the kernel itself: the C library's stat and fstat are symbols
+// of glibc 2.33, newer than anything else the component needs (the kernel's struct stat is the
+// C library's on 64-bit Linux).
+int Kernel_Status(int fd, struct stat& status) {
+    return static_cast<int>(::syscall(SYS_fstat, fd, &status));
+}
+
+int Kernel_Status(const std::string& path, struct stat& status) {
+    return static_cast<int>(::syscall(SYS_newfstatat, AT_FDCWD, path.c_str(), &status, 0));
+}
+
 struct stat Status_Of(int fd, const std::string& path) {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
+    if (Kernel_Status(fd, status) != 0) {
         Fail(errno, "cannot look at " + path);
     }
     return status;
@@ -159,7 +171,7 @@ class Office_Hold {
 public:
     explicit Office_Hold(const std::string& path) : path_(path) {
         struct stat file {};
-        if (::stat(path.c_str(), &file) != 0) {
+        if (Kernel_Status(path, file) != 0) {
             return;
         }
         lock_ = Process_Lock_On(file);
@@ -170,8 +182,9 @@ public:
         while (const dirent* entry = ::readdir(descriptors)) {
             const int fd = std::atoi(entry->d_name);
             struct stat held {};
-            if (entry->d_name[0] != '.' && fd != ::dirfd(descriptors) && ::fstat(fd, &held) == 0 &&
-                held.st_dev == file.st_dev && held.st_ino == file.st_ino) {
+            if (entry->d_name[0] != '.' && fd != ::dirfd(descriptors) &&
+                Kernel_Status(fd, held) == 0 && held.st_dev == file.st_dev &&
+                held.st_ino == file.st_ino) {
                 descriptors_.push_back({fd, ::fcntl(fd, F_GETFL) & O_ACCMODE});
             }
         }
