@@ -41,9 +41,9 @@ def Install_Extensions(profile_url, extensions):
 
 
 class Office:
-    """A headless office on a pipe of its own, ended with every process it started; with
-    environment, that many variables added to its environment, and with log, its standard error
-    (where the office and its components log) written to that open file."""
+    """A headless office on a pipe of its own, ended with every process it started. environment
+    (a dict) adds variables to the office's environment; log (an open file) receives its
+    standard error, where the office and its components log."""
 
     def __init__(self, profile_url, environment=None, log=None):
         self.pipe = "cellkits_calc_test_%d" % os.getpid()
