@@ -397,7 +397,7 @@ Public Sub Cellkits_Register()
         Array("A row or column of whole numbers (32-bit).", _
               "A row or column of numbers, as many as k."), report
     Describe "CKPAYMENT", "The payment per period that accumulates a target value (sinking " & _
-        "fund).", _
+        "fund); over ranges or arrays, one payment for each element.", _
         Array("The value to reach.", "The interest rate per period, e.g. 0.01 for 1 %.", _
               "The number of periods, a whole number."), report
     Describe "CKSCHEDULE", "The accumulation schedule: period, interest earned and balance " & _
@@ -406,14 +406,19 @@ Public Sub Cellkits_Register()
               "The number of periods, a whole number of at least 1.", _
               "The payment made at the end of each period."), report
     Describe "CKENTHALPY_WATER_LIQUID", "Molar enthalpy change of liquid water from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_WATER_VAPOUR", "Molar enthalpy change of water vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_LIQUID", "Molar enthalpy change of liquid ethanol from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_VAPOUR", "Molar enthalpy change of ethanol vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
-    Describe "CKPOWER", "x raised to the power y, correctly rounded.", _
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
+    Describe "CKPOWER", "x raised to the power y, correctly rounded; over ranges or arrays, " & _
+        "element by element.", _
         Array("The base.", "The exponent."), report
     Report_Registration report, Load_Problem()
     If was_saved Then Mark_Saved
