@@ -15,8 +15,9 @@
 // number or a text, or the values of a range or an array. The one-value functions (CKPOWER,
 // CKPAYMENT, the enthalpies) spread over those: one cell each is the one-value call, returned as
 // a number; anything larger gives the block of one-value results, element by element. Calc hands
-// a range's empty cell over as a text, and does not call a function with a range that holds an
-// error value (Err:504); an error value inside an array arrives as that error.
+// a range's empty cell over as a text, and no error value at all: it does not call a function
+// with a range that holds one (Err:504), and an array that holds one makes the whole result that
+// error.
 //
 // Nothing thrown leaves the component: every error is a cell value Calc shows as that error.
 
@@ -187,26 +188,23 @@ double Value_Of(const Cells& value) {
 // One cell: what a number or a one-cell reference arrives as.
 bool Is_One_Cell(const Cells& value) { return value.getLength() == 1 && value[0].getLength() == 1; }
 
-// A value argument's cell values, for a function that spreads over them: a number as it is
-// (an error value in an array arrives as one), anything else (a text, an empty cell of a range,
-// which Calc hands over as "") as NOT_A_NUMBER. Rows of unequal length, which Calc never hands
-// over, are no cells.
+// A value argument's cell values, for a function that spreads over them: a number as it is,
+// anything else (a text, an empty cell of a range, which Calc hands over as "") as NOT_A_NUMBER.
+// The first row's length is every row's: Calc hands over rectangles, and a shorter row would be
+// no numbers past its end.
 Block Block_Of(const Cells& value) {
     Block block;
-    const std::int32_t rows = value.getLength();
-    const std::int32_t columns = rows > 0 ? value[0].getLength() : 0;
-    block.cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    block.rows = value.getLength();
+    block.columns = block.rows > 0 ? value[0].getLength() : 0;
+    block.cells.reserve(static_cast<std::size_t>(block.rows) *
+                        static_cast<std::size_t>(block.columns));
     for (const uno::Sequence<uno::Any>& row : value) {
-        if (row.getLength() != columns) {
-            return Block{};
-        }
-        for (const uno::Any& cell : row) {
+        for (std::int32_t j = 0; j < block.columns; ++j) {
             double number;
-            block.cells.push_back((cell >>= number) ? number : NOT_A_NUMBER);
+            block.cells.push_back(j < row.getLength() && (row[j] >>= number) ? number
+                                                                             : NOT_A_NUMBER);
         }
     }
-    block.rows = rows;
-    block.columns = columns;
     return block;
 }
 
