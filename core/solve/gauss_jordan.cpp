@@ -30,6 +30,11 @@ __attribute__((noinline)) void Print_Block(const double* A, std::int32_t N, Inde
     }
 }
 
+// The vector unit whose kernels serve a system of N equations on this processor.
+elimination::Vector_Unit Serving_Unit(Index N) {
+    return elimination::Unit_For(elimination::Widest_Vector_Unit(), N);
+}
+
 // Systems of fewer than L equations in a work area of L × L doubles in the call's automatic
 // storage, row-major with row length L: the R + 1 columns the elimination works on travel there
 // and back (any further columns would be copied out and back unchanged). The work matrix is the
@@ -45,8 +50,7 @@ constexpr std::int32_t SMALL_AREA = 32;
 template <std::int32_t L, elimination::Pivoting PIVOTING>
 __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
-    const elimination::Vector_Unit unit =
-        elimination::Unit_For(elimination::Widest_Vector_Unit(), R);
+    const elimination::Vector_Unit unit = Serving_Unit(R);
     elimination::Load_Rows_For_Unit(unit, M, R, R + 1, W, L);
     const Index done = elimination::Eliminate_Rows_Leaving_Unit_Columns(unit, PIVOTING, W, R, L);
     if (done > 1) {
@@ -67,15 +71,13 @@ template <elimination::Pivoting PIVOTING>
 void Solve(double* M, std::int32_t R, Solution_Echo echo) {
     const Index S = Column_Stride(R);
     if (R <= elimination::SMALL_SYSTEM) {
-        elimination::Eliminate_Small(PIVOTING, M, R, 1, S);
+        elimination::Eliminate_Small<PIVOTING>(M, R, 1, S);
     } else if (R < SMALL_AREA) {
         Solve_In_Work_Area<SMALL_AREA, PIVOTING>(M, R);
     } else if (R < WORK_DIM) {
         Solve_In_Work_Area<WORK_DIM, PIVOTING>(M, R);
     } else {
-        const elimination::Vector_Unit unit =
-            elimination::Unit_For(elimination::Widest_Vector_Unit(), R);
-        elimination::Eliminate_Columns(unit, PIVOTING, M, R, S);
+        elimination::Eliminate_Columns(Serving_Unit(R), PIVOTING, M, R, S);
     }
     if (echo == Solution_Echo::PRINTED) {
         Print_Block(M, R, 1, S);
@@ -90,20 +92,16 @@ void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
     using elimination::Pivoting;
     if (N < 1) return;
     if (N <= elimination::SMALL_SYSTEM)
-        return elimination::Eliminate_Small(Pivoting::TEXTBOOK, W, N, L, 1);
-    const elimination::Vector_Unit unit =
-        elimination::Unit_For(elimination::Widest_Vector_Unit(), N);
-    elimination::Eliminate_Rows(unit, Pivoting::TEXTBOOK, W, N, L);
+        return elimination::Eliminate_Small<Pivoting::TEXTBOOK>(W, N, L, 1);
+    elimination::Eliminate_Rows(Serving_Unit(N), Pivoting::TEXTBOOK, W, N, L);
 }
 
 void GJ_Elimination_In_Columns(double* M, std::int32_t N, std::ptrdiff_t S) {
     using elimination::Pivoting;
     if (N < 1) return;
     if (N <= elimination::SMALL_SYSTEM)
-        return elimination::Eliminate_Small(Pivoting::TEXTBOOK, M, N, 1, S);
-    const elimination::Vector_Unit unit =
-        elimination::Unit_For(elimination::Widest_Vector_Unit(), N);
-    elimination::Eliminate_Columns(unit, Pivoting::TEXTBOOK, M, N, S);
+        return elimination::Eliminate_Small<Pivoting::TEXTBOOK>(M, N, 1, S);
+    elimination::Eliminate_Columns(Serving_Unit(N), Pivoting::TEXTBOOK, M, N, S);
 }
 
 void Print_Solution(const double* W, std::int32_t N, std::int32_t L) { Print_Block(W, N, L, 1); }

@@ -182,12 +182,12 @@ std::vector<Path> Paths_For(int N, bool every = true) {
     if (every && N <= SMALL_SYSTEM) {
         paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
                              return In_Rows(a, n, n + 3, [n](double* W) {
-                                 Eliminate_Small(Pivoting::TEXTBOOK, W, n, n + 3, 1);
+                                 Eliminate_Small<Pivoting::TEXTBOOK>(W, n, n + 3, 1);
                              });
                          }});
         paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
                              return In_Columns(a, n, n + 1, [n](double* M) {
-                                 Eliminate_Small(Pivoting::TEXTBOOK, M, n, 1, n + 1);
+                                 Eliminate_Small<Pivoting::TEXTBOOK>(M, n, 1, n + 1);
                              });
                          }});
     }
@@ -672,12 +672,12 @@ std::vector<Path> Pivoted_Paths_For(int N, bool every = true) {
     if (every && N <= SMALL_SYSTEM) {
         paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
                              return In_Rows(a, n, n + 3, [n](double* W) {
-                                 Eliminate_Small(Pivoting::LARGEST, W, n, n + 3, 1);
+                                 Eliminate_Small<Pivoting::LARGEST>(W, n, n + 3, 1);
                              });
                          }});
         paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
                              return In_Columns(a, n, n + 1, [n](double* M) {
-                                 Eliminate_Small(Pivoting::LARGEST, M, n, 1, n + 1);
+                                 Eliminate_Small<Pivoting::LARGEST>(M, n, 1, n + 1);
                              });
                          }});
     }

@@ -119,13 +119,14 @@ Vector_Unit Unit_For(Vector_Unit widest, Index N) {
     return unit;
 }
 
-void Eliminate_Small(Pivoting pivoting, double* A, std::int32_t N, Index row_step,
-                     Index column_step) {
-    if (pivoting == Pivoting::LARGEST)
-        Eliminate_Small_With<Largest_Pivot>(A, N, row_step, column_step);
-    else
-        Eliminate_Small_With<Textbook_Pivot>(A, N, row_step, column_step);
+template <Pivoting PIVOTING>
+void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step) {
+    using Pivot = std::conditional_t<PIVOTING == Pivoting::LARGEST, Largest_Pivot, Textbook_Pivot>;
+    Eliminate_Small_With<Pivot>(A, N, row_step, column_step);
 }
+
+template void Eliminate_Small<Pivoting::TEXTBOOK>(double*, std::int32_t, Index, Index);
+template void Eliminate_Small<Pivoting::LARGEST>(double*, std::int32_t, Index, Index);
 
 Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, Pivoting pivoting, double* W,
                                           std::int32_t N, Index L) {

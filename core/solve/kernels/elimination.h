@@ -69,9 +69,12 @@ enum class Pivoting { TEXTBOOK, LARGEST };
 constexpr std::int32_t SMALL_SYSTEM = 6;
 
 // The augmented matrix (N rows, N + 1 columns, 1 ≤ N ≤ SMALL_SYSTEM) with element (r, c) at
-// A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size.
-void Eliminate_Small(Pivoting pivoting, double* A, std::int32_t N, Index row_step,
-                     Index column_step);
+// A[r·row_step + c·column_step], eliminated one step at a time by code unrolled for its size
+// (defined in elimination.cpp for both choices of pivot).
+template <Pivoting PIVOTING>
+void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step);
+extern template void Eliminate_Small<Pivoting::TEXTBOOK>(double*, std::int32_t, Index, Index);
+extern template void Eliminate_Small<Pivoting::LARGEST>(double*, std::int32_t, Index, Index);
 
 // The augmented matrix (N rows, N + 1 columns) row-major with row length L (with LARGEST,
 // N < WORK_DIM).
