@@ -37,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "elimination_steps.h"
 #include "lanes/lanes.h"

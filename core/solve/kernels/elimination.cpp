@@ -7,9 +7,9 @@
 #include "elimination.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "elimination_steps.h"
 #include "kernel_table.h"
