@@ -1,6 +1,6 @@
 // The elimination of a system in the caller's column-major array (too large for the work
 // matrix), for one vector width: panels of pivot steps applied to blocks of columns. Included by
-// the translation units that compile it for one vector unit each (elimination_<unit>.cpp).
+// unit_kernels.cpp, which is compiled once per vector unit.
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by

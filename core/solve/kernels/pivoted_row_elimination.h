@@ -1,6 +1,6 @@
 // The elimination of a row-major system (the work matrix) that chooses its pivots, for one
 // vector width. Included by the translation units that compile it for one vector unit each
-// (pivoted_elimination_<unit>.cpp).
+// (unit_kernels.cpp).
 //
 // It is the row-major kernel of the textbook elimination (row_elimination.h) with the pivot rows
 // chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every

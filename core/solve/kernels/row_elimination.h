@@ -1,6 +1,6 @@
 // The elimination of a row-major system (the work matrix), for one vector width: up to eight
 // pivot steps per pass over the rows. Included by the translation units that compile it for one
-// vector unit each (elimination_<unit>.cpp).
+// vector unit each (unit_kernels.cpp).
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by
