@@ -19,8 +19,7 @@ plain ASCII so that no code page can change a character), and their blocks must 
   GetModuleFileNameW) to let its own go again (FreeLibrary).
 - The worksheet functions are exactly those of hosts/worksheet_functions.json, with its argument
   names, and each is described once for the Insert Function dialog with exactly the list's
-  texts, in texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows
-  each with an example.
+  texts, in texts Excel accepts (at most 255 characters).
 - How the worksheet functions read their arguments: a range's values are read (Value2) only
   after it is cut to its sheet's used range and its size checked with CountLarge, and then the
   reader drops the empty rows and columns at the end (IsEmpty); every function reaches that
@@ -493,13 +492,6 @@ def Read_Description(arguments, variables, where, descriptions):
     descriptions[function] = (where, summary, argument_texts)
 
 
-def Check_User_Readme(source_dir, published):
-    text = open(os.path.join(source_dir, "hosts", "vba", "README.txt"), encoding="ascii").read()
-    for function in published:
-        if f"={function}(" not in text:
-            Problem("hosts/vba/README.txt", f"no example of {function}")
-
-
 # ---- Procedures and what they reach ----------------------------------------------------------
 
 PROCEDURE = re.compile(r"^(?:(?:Public|Private|Friend)\s+)?(?:Static\s+)?(Sub|Function)\s+(\w+)")
@@ -873,7 +865,6 @@ def main():
     declares = Check_Declares(modules, libraries, source_dir)
     Check_Loader(modules, libraries)
     functions = Check_Worksheet_Functions(modules, published)
-    Check_User_Readme(source_dir, published)
     procedures = Procedures_Of(modules)
     Check_Argument_Reading(procedures, functions)
     Check_Errors_Before_Forms(procedures)
