@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist docs format format-check lint clean
+.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist docs screenshot format format-check lint clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -37,8 +37,12 @@ powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints th
 dist:   ## build native, win32 and win64 and write the release packages into dist/
 	@scripts/dist.sh
 
-docs:   ## rewrite the function reference of docs/functions.md from hosts/worksheet_functions.json
+docs:   ## rewrite docs/functions.md's table from hosts/worksheet_functions.json, and docs/matrix_layout.svg
 	@scripts/user_texts.py reference
+	@scripts/matrix_layout.py
+
+screenshot: ## take docs/calc_insert_function.png from a real Calc on a virtual X display (Xvfb)
+	@scripts/calc_screenshot.sh
 
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply

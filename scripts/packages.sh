@@ -1,12 +1,15 @@
 # shellcheck shell=bash
 # Debian packages each make target and build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_calc.sh, scripts/bench_windows.sh,
-# scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its
-# target needs and nothing more (make powercheck, say, installs no office).
+# Sourced by scripts/check.sh, scripts/demo.sh, scripts/bench.sh, scripts/bench_calc.sh,
+# scripts/bench_windows.sh, scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks
+# packages_for for what its target needs and nothing more (make powercheck, say, installs no
+# office, and make dist no Wine).
 
-# What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
-# and of the release packages.
-packages_common="cmake make g++ googletest python3"
+# What every tree builds with: CMake (3.25 or later, as Debian 12 has), g++, Debian's Python 3,
+# which writes the packages' READMEs and runs the checks of the VBA modules and the release
+# packages, and GoogleTest's sources, which the tests build with.
+packages_build="cmake make g++ python3"
+packages_common="$packages_build googletest"
 # The power's check against MPFR (power_mpfr_test, make powercheck).
 packages_mpfr="libmpfr-dev"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
@@ -36,10 +39,21 @@ packages_fuzz="clang libclang-rt-dev"
 packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
 packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 python3-pefile"
 
+# make dist builds its own trees without tests or benchmarks: the compilers and the SDK of the
+# Calc extension (which brings the office's type libraries), no Wine, no GoogleTest.
+packages_dist="$packages_build libreoffice-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix"
+
+# make screenshot (never make check): a virtual X display, the keystrokes into the dialog and the
+# grabbing of its window, besides the native tree and its Calc extension.
+packages_screenshot="xvfb xdotool python3-pil"
+
 # packages_for TARGET: every package TARGET needs: a build tree (a check or compile target), or
-# bench, powercheck, format or lint.
+# demo, dist, screenshot, bench, powercheck, format or lint.
 packages_for() {
     case "$1" in
+        demo) echo "$packages_common" ;;
+        dist) echo "$packages_dist" ;;
+        screenshot) echo "$packages_common $packages_calc $packages_screenshot" ;;
         native) echo "$packages_common $packages_mpfr $packages_calc" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
@@ -83,7 +97,8 @@ ensure_packages() {
     [ -z "$missing" ] && return 0
     read -ra missing_list <<<"$missing"
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "Installing: $missing"
+        echo "Missing packages: $missing"
+        echo "Installing them (as root): $(install_command "${missing_list[@]}")"
         case " $missing " in
             *":i386 "*) dpkg --add-architecture i386 ;;
         esac
