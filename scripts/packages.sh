@@ -10,8 +10,9 @@
 # packages, and GoogleTest's sources, which the tests build with.
 packages_build="cmake make g++ python3"
 packages_common="$packages_build googletest"
-# The power's check against MPFR (power_mpfr_test, make powercheck).
-packages_mpfr="libmpfr-dev"
+# The power's check against MPFR (power_mpfr_test, make powercheck), and mpmath, with which
+# scripts/power_bounds.py re-derives the power's stated error bounds.
+packages_mpfr="libmpfr-dev python3-mpmath"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer.
