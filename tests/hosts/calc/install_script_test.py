@@ -8,10 +8,13 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 from calc_office import As_Non_Root, Office, Property
 
 SCRIPT_SECONDS = 180
+# How long an ended office may take to let its profile go (its .lock file), as a user's closes.
+UNLOCK_SECONDS = 30
 
 
 def Run_Script(script, profile_url):
@@ -37,6 +40,10 @@ def Power_Cell(profile_url):
         return result
     finally:
         office.End()
+        lock = os.path.join(profile_url[len("file://"):], ".lock")
+        deadline = time.monotonic() + UNLOCK_SECONDS
+        while os.path.exists(lock) and time.monotonic() < deadline:
+            time.sleep(0.2)
 
 
 def main():
