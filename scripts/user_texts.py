@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Writes the texts users read from the tree's one lists, so that none of them is copied by hand:
-the function reference of docs/functions.md and the README of each release package.
+the tables of docs/ and the README of each release package.
 
-  user_texts.py reference [--check]      rewrites the table of docs/functions.md from
-                                         hosts/worksheet_functions.json (make docs); with
-                                         --check, fails when the committed table differs or
-                                         names an export its library does not list
+  user_texts.py reference [--check]      rewrites the function table of docs/functions.md from
+                                         hosts/worksheet_functions.json and the export table of
+                                         docs/c-api.md from the libraries' exports.txt and
+                                         headers (make docs); with --check, fails when a
+                                         committed table differs, or the function list names
+                                         an export its library does not list
   user_texts.py readme TEMPLATE OUT HOST fills a package README's template (make dist and the
                                          build): HOST is excel or calc
 
@@ -18,13 +20,16 @@ line that holds only @NAME@ is replaced, at its indentation, by:
 
 import json
 import os
+import re
 import sys
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FUNCTION_LIST = os.path.join(SOURCE_DIR, "hosts", "worksheet_functions.json")
 GOLDEN_DIR = os.path.join(SOURCE_DIR, "tests", "programs", "golden")
 REFERENCE = os.path.join(SOURCE_DIR, "docs", "functions.md")
-BEGIN = "<!-- begin: written by make docs from hosts/worksheet_functions.json; edit that -->"
+C_API = os.path.join(SOURCE_DIR, "docs", "c-api.md")
+LIBRARIES = os.path.join(SOURCE_DIR, "libraries")
+BEGIN = "<!-- begin: written by make docs from {source}; edit that -->"
 END = "<!-- end: written by make docs -->"
 # A program's output longer than this is shown by its first and last lines.
 LONGEST_OUTPUT = 12
@@ -68,6 +73,27 @@ def Reference_Table(functions):
     return lines
 
 
+def Library_Names():
+    """The libraries in the order libraries/CMakeLists.txt adds them."""
+    with open(os.path.join(LIBRARIES, "CMakeLists.txt"), encoding="utf-8") as stream:
+        return [line.split("(")[1].split(")")[0] for line in stream
+                if line.startswith("add_subdirectory(")]
+
+
+def Export_Table():
+    lines = ["| Library | What it holds | Exports, as its header declares them |",
+             "|---|---|---|"]
+    for library in Library_Names():
+        with open(os.path.join(LIBRARIES, library, library + ".h"), encoding="utf-8") as stream:
+            header = stream.read()
+        summary = header.split("\n", 1)[0].split(":", 1)[1].strip().rstrip(".")
+        declarations = [" ".join(line.split()) for line in
+                        re.findall(r"^CK_API [^;]*;", header, re.MULTILINE | re.DOTALL)]
+        exports = "<br>".join(f"`{declaration}`" for declaration in declarations)
+        lines.append(f"| `{library}` | {summary} | {exports} |")
+    return lines
+
+
 def Export_Problems(functions):
     problems = []
     for function in functions["functions"]:
@@ -84,33 +110,42 @@ def Export_Problems(functions):
     return problems
 
 
+def Rewritten(path, source, lines):
+    """The document with its generated block replaced, or None when it has no markers."""
+    with open(path, encoding="utf-8") as stream:
+        text = stream.read()
+    begin = BEGIN.format(source=source)
+    if begin not in text or END not in text:
+        return text, None
+    head, rest = text.split(begin, 1)
+    _, tail = rest.split(END, 1)
+    return text, head + begin + "\n" + "\n".join(lines) + "\n" + END + tail
+
+
 def Reference(check):
     functions = Read_Functions()
-    with open(REFERENCE, encoding="utf-8") as stream:
-        text = stream.read()
-    if BEGIN not in text or END not in text:
-        print(f"{REFERENCE}: the table's markers are missing")
-        return 1
-    head, rest = text.split(BEGIN, 1)
-    _, tail = rest.split(END, 1)
-    written = head + BEGIN + "\n" + "\n".join(Reference_Table(functions)) + "\n" + END + tail
-    problems = Export_Problems(functions)
-    for problem in problems:
+    documents = ((REFERENCE, "hosts/worksheet_functions.json", Reference_Table(functions)),
+                 (C_API, "libraries/*/exports.txt and headers", Export_Table()))
+    failed = False
+    for problem in Export_Problems(functions):
         print(f"{FUNCTION_LIST}: {problem}")
-    if check:
-        if written != text:
-            print(f"{REFERENCE}: the function table is not the one hosts/worksheet_functions.json "
-                  "gives; run make docs")
-            return 1
-        if problems:
-            return 1
-        print(f"{REFERENCE}: the table of all {len(functions['functions'])} functions is current")
-        return 0
-    if written != text:
-        with open(REFERENCE, "w", encoding="utf-8") as stream:
-            stream.write(written)
-        print(f"wrote {REFERENCE}")
-    return 1 if problems else 0
+        failed = True
+    for path, source, lines in documents:
+        text, written = Rewritten(path, source, lines)
+        if written is None:
+            print(f"{path}: the markers of its table from {source} are missing")
+            failed = True
+        elif written != text:
+            if check:
+                print(f"{path}: its table is not the one {source} gives; run make docs")
+                failed = True
+            else:
+                with open(path, "w", encoding="utf-8") as stream:
+                    stream.write(written)
+                print(f"wrote {path}")
+        elif check:
+            print(f"{path}: its table from {source} is current")
+    return 1 if failed else 0
 
 
 def Example_Cells(functions):
