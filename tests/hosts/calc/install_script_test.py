@@ -14,7 +14,7 @@ from calc_office import As_Non_Root, Office, Property
 
 SCRIPT_SECONDS = 180
 # How long an ended office may take to let its profile go (its .lock file), as a user's closes.
-UNLOCK_SECONDS = 30
+UNLOCK_SECONDS = 90
 
 
 def Run_Script(script, profile_url):
@@ -39,11 +39,25 @@ def Power_Cell(profile_url):
         document.close(True)
         return result
     finally:
+        # The office lets the profile go (its .lock) only when it ends by itself: ended by force
+        # mid-way, as Office.End does when terminate's reply is lost with the bridge, it leaves
+        # the lock, and unopkg refuses the profile.
+        try:
+            office.desktop.terminate()
+        except Exception:
+            pass
+        try:
+            office.process.wait(timeout=UNLOCK_SECONDS)
+        except subprocess.TimeoutExpired:
+            pass
         office.End()
         lock = os.path.join(profile_url[len("file://"):], ".lock")
         deadline = time.monotonic() + UNLOCK_SECONDS
         while os.path.exists(lock) and time.monotonic() < deadline:
             time.sleep(0.2)
+        if os.path.exists(lock):
+            print(f"the office left {lock}; its process has "
+                  f"{'not ended' if office.process.poll() is None else 'ended'}")
 
 
 def main():
