@@ -1,0 +1,124 @@
+# Writes what the Excel add-in derives from the one list of the worksheet functions
+# (hosts/worksheet_functions.json), when the tree is configured and again whenever the list
+# changes: the custom functions' metadata that Excel registers the functions from, the list as a
+# script for the add-in's JavaScript, and the same functions declared in JSDoc, from which the
+# tests have custom-functions-metadata write its own metadata to compare.
+#
+# A function's id is its name (CKSOLVE); the name Excel shows is the name without CK, under the
+# add-in's namespace CK, so that a user types =CK.SOLVE(A1:D3). Every argument is of type any,
+# so that texts, empty cells and error values reach the function (allowErrorForDataTypeAny) and
+# the rules are the cell functions', not Excel's conversions. A range argument is a matrix; a
+# value argument is a scalar, except in the functions whose arguments are all values and whose
+# result is one number (CKPOWER, CKPAYMENT, the enthalpies): those take matrices and spread
+# over them element by element, and return a matrix.
+#
+# ck_write_addin_metadata(<list.json> <functions.json> <function_list.js> <declarations.js>)
+# ck_check_addin_url(<url>): stops the configuration unless <url> is a plain https:// URL.
+
+# A text as a JSON string (the list holds no control characters).
+function(ck_json_string out text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Whether function f of the list spreads over arrays: all its arguments are values and its
+# result is one number.
+function(ck_function_spreads out json f)
+  string(JSON result GET "${json}" functions ${f} result)
+  set(spreads FALSE)
+  if(result STREQUAL "number")
+    set(spreads TRUE)
+    string(JSON argument_count LENGTH "${json}" functions ${f} arguments)
+    math(EXPR last_argument "${argument_count} - 1")
+    foreach(a RANGE ${last_argument})
+      string(JSON kind GET "${json}" functions ${f} arguments ${a} kind)
+      if(NOT kind STREQUAL "value")
+        set(spreads FALSE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${spreads} PARENT_SCOPE)
+endfunction()
+
+function(ck_write_addin_metadata list_file metadata_file list_script declarations_file)
+  file(READ "${list_file}" json)
+  string(JSON function_count LENGTH "${json}" functions)
+  math(EXPR last_function "${function_count} - 1")
+
+  set(metadata "{\"allowErrorForDataTypeAny\": true, \"functions\": []}")
+  set(declarations "")
+  foreach(f RANGE ${last_function})
+    string(JSON name GET "${json}" functions ${f} name)
+    string(JSON result GET "${json}" functions ${f} result)
+    string(JSON description GET "${json}" functions ${f} description)
+    ck_function_spreads(spreads "${json}" ${f})
+    string(REGEX REPLACE "^CK" "" shown_name "${name}")
+    ck_json_string(id_json "${name}")
+    ck_json_string(name_json "${shown_name}")
+    ck_json_string(description_json "${description}")
+    set(entry "{\"id\": ${id_json}, \"name\": ${name_json}, \"description\": ${description_json}, \"parameters\": []}")
+
+    string(JSON argument_count LENGTH "${json}" functions ${f} arguments)
+    math(EXPR last_argument "${argument_count} - 1")
+    set(parameter_names "")
+    set(parameter_tags "")
+    foreach(a RANGE ${last_argument})
+      string(JSON argument GET "${json}" functions ${f} arguments ${a} name)
+      string(JSON kind GET "${json}" functions ${f} arguments ${a} kind)
+      string(JSON argument_description GET "${json}" functions ${f} arguments ${a} description)
+      if(kind STREQUAL "range" OR spreads)
+        set(dimensionality matrix)
+        set(jsdoc_type "any[][]")
+      elseif(kind STREQUAL "value")
+        set(dimensionality scalar)
+        set(jsdoc_type "any")
+      else()
+        message(FATAL_ERROR "${list_file}: ${name}(${argument}) has kind '${kind}', "
+                            "neither range nor value")
+      endif()
+      ck_json_string(argument_json "${argument}")
+      ck_json_string(argument_description_json "${argument_description}")
+      string(JSON entry SET "${entry}" parameters ${a}
+             "{\"name\": ${argument_json}, \"description\": ${argument_description_json}, \"type\": \"any\", \"dimensionality\": \"${dimensionality}\"}")
+      list(APPEND parameter_names "${argument}")
+      string(APPEND parameter_tags " * @param {${jsdoc_type}} ${argument} ${argument_description}\n")
+    endforeach()
+
+    if(result STREQUAL "array" OR spreads)
+      set(result_dimensionality matrix)
+      set(jsdoc_result "any[][]")
+    elseif(result STREQUAL "number")
+      set(result_dimensionality scalar)
+      set(jsdoc_result "any")
+    else()
+      message(FATAL_ERROR "${list_file}: ${name} has result '${result}', neither array nor number")
+    endif()
+    string(JSON entry SET "${entry}" result
+           "{\"type\": \"any\", \"dimensionality\": \"${result_dimensionality}\"}")
+    string(JSON metadata SET "${metadata}" functions ${f} "${entry}")
+
+    list(JOIN parameter_names ", " parameter_list)
+    string(APPEND declarations "/**\n * ${description}\n * @customfunction ${name} ${shown_name}\n"
+                               "${parameter_tags} * @returns {${jsdoc_result}}\n */\n"
+                               "function ${name}(${parameter_list}) {}\n\n")
+  endforeach()
+
+  file(WRITE "${metadata_file}" "${metadata}\n")
+  file(WRITE "${list_script}"
+       "// The worksheet functions of the cellkits add-in, written by the build from\n"
+       "// hosts/worksheet_functions.json.\nvar CELLKITS_FUNCTIONS = ${json};\n")
+  file(WRITE "${declarations_file}"
+       "// The worksheet functions of the cellkits add-in declared in JSDoc, written by the build\n"
+       "// from hosts/worksheet_functions.json for custom-functions-metadata to read.\n\n"
+       "${declarations}")
+endfunction()
+
+# The URL the manifest names the add-in's files by: https, a host name or address, an optional
+# port and path, and nothing that would need escaping in XML or a URL.
+function(ck_check_addin_url url)
+  if(NOT url MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~/-]*)?$" OR url MATCHES "/$")
+    message(FATAL_ERROR "CK_ADDIN_URL '${url}' is not an https:// URL of letters, digits and "
+                        "the characters . _ ~ / - without a trailing slash")
+  endif()
+endfunction()
