@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "cell_functions.h"
@@ -141,8 +142,21 @@ void ck_power_each(const double* x, const double* y, double* out, std::int32_t n
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Power(x[m], y[m]);
 }
 
-// What the C++ library of the module would need to throw an exception (a vector too long for
-// memory): the module has no exception handling, so a throw traps, and the add-in answers the
-// call with #NUM! on a fresh instance of the module.
+// Allocation that traps when memory is exhausted. The module's C++ library, built without
+// exceptions, would return a null pointer from operator new, and address 0 is ordinary memory
+// in WebAssembly: a routine would write over the module's own data. A trap ends the call; the
+// add-in answers it with #NUM! and serves the next call from a fresh instance of the module.
+void* operator new(std::size_t bytes) {
+    if (void* memory = std::malloc(bytes ? bytes : 1)) return memory;
+    __builtin_trap();
+}
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+// What the C++ library would need to throw an exception (a vector longer than it can hold): the
+// module has no exception handling, so a throw traps too.
 extern "C" void* __cxa_allocate_exception(std::size_t) { __builtin_trap(); }
 extern "C" void __cxa_throw(void*, void*, void (*)(void*)) { __builtin_trap(); }
