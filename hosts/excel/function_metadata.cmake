@@ -10,7 +10,8 @@
 # the rules are the cell functions', not Excel's conversions. A range argument is a matrix; a
 # value argument is a scalar, except in the functions whose arguments are all values and whose
 # result is one number (CKPOWER, CKPAYMENT, the enthalpies): those take matrices and spread
-# over them element by element, and return a matrix.
+# over them element by element, and return a matrix. What is the default (a scalar, a result of
+# type any) is left unwritten, as custom-functions-metadata leaves it.
 #
 # ck_write_addin_metadata(<list.json> <functions.json> <function_list.js> <declarations.js>)
 # ck_check_addin_url(<url>): stops the configuration unless <url> is a plain https:// URL.
@@ -79,8 +80,11 @@ function(ck_write_addin_metadata list_file metadata_file list_script declaration
       endif()
       ck_json_string(argument_json "${argument}")
       ck_json_string(argument_description_json "${argument_description}")
-      string(JSON entry SET "${entry}" parameters ${a}
-             "{\"name\": ${argument_json}, \"description\": ${argument_description_json}, \"type\": \"any\", \"dimensionality\": \"${dimensionality}\"}")
+      set(parameter "{\"name\": ${argument_json}, \"description\": ${argument_description_json}, \"type\": \"any\"}")
+      if(dimensionality STREQUAL "matrix")
+        string(JSON parameter SET "${parameter}" dimensionality "\"matrix\"")
+      endif()
+      string(JSON entry SET "${entry}" parameters ${a} "${parameter}")
       list(APPEND parameter_names "${argument}")
       string(APPEND parameter_tags " * @param {${jsdoc_type}} ${argument} ${argument_description}\n")
     endforeach()
@@ -94,8 +98,11 @@ function(ck_write_addin_metadata list_file metadata_file list_script declaration
     else()
       message(FATAL_ERROR "${list_file}: ${name} has result '${result}', neither array nor number")
     endif()
-    string(JSON entry SET "${entry}" result
-           "{\"type\": \"any\", \"dimensionality\": \"${result_dimensionality}\"}")
+    if(result_dimensionality STREQUAL "matrix")
+      string(JSON entry SET "${entry}" result "{\"dimensionality\": \"matrix\"}")
+    else()
+      string(JSON entry SET "${entry}" result "{}")
+    endif()
     string(JSON metadata SET "${metadata}" functions ${f} "${entry}")
 
     list(JOIN parameter_names ", " parameter_list)
