@@ -124,48 +124,69 @@
             return code;
         }
 
-        // The module's memory as cells, taken after every allocation (memory may have grown).
+        // The module's memory as cells; taken anew when the memory has grown or the instance
+        // has been replaced.
+        let view = null;
         function Cells_View() {
             const buffer = exports.memory.buffer;
-            return {numbers: new Float64Array(buffer), words: new Uint32Array(buffer)};
+            if (view === null || view.numbers.buffer !== buffer) {
+                view = {numbers: new Float64Array(buffer), words: new Uint32Array(buffer)};
+            }
+            return view;
         }
 
-        function Put_Cell(view, index, value) {
+        function Put_Cell(cells, index, value) {
             if (typeof value === "number") {
-                view.numbers[index] = value;
+                cells.numbers[index] = value;
             } else {
-                view.words[2 * index] = Error_Code_Of(value) || NOT_A_NUMBER_LOW;
-                view.words[2 * index + 1] = QUIET_NAN_HIGH;
+                cells.words[2 * index] = Error_Code_Of(value) || NOT_A_NUMBER_LOW;
+                cells.words[2 * index + 1] = QUIET_NAN_HIGH;
             }
         }
 
-        function Excel_Value(view, index) {
-            const number = view.numbers[index];
+        function Excel_Value(cells, index) {
+            const number = cells.numbers[index];
             if (number === number) return number;
-            const low = view.words[2 * index];
-            const high = view.words[2 * index + 1];
+            const low = cells.words[2 * index];
+            const high = cells.words[2 * index + 1];
             const error = high === QUIET_NAN_HIGH ? error_of_code.get(low) : undefined;
             return Error_Value(error === undefined ? "#VALUE!" : error);
         }
 
-        // Memory for the given numbers of cells, all of it or none (0 where the module's memory
-        // is exhausted).
-        function Allocate(cell_counts) {
-            const pointers = [];
-            for (const count of cell_counts) {
-                const bytes = Math.max(count, 1) * CELL_BYTES;
+        // One area of the module's memory holds a call's cells; it is kept from call to call
+        // (two calls into the module fewer each time) unless a call made it larger than
+        // KEPT_CELLS.
+        const KEPT_CELLS = 1 << 20;
+        let area = {pointer: 0, cells: 0};
+
+        // Where the cells of each argument go, one after another in the area; null when the
+        // module's memory cannot hold them.
+        function Areas(cell_counts) {
+            let total = 0;
+            for (const count of cell_counts) total += Math.max(count, 1);
+            if (total > area.cells) {
+                Release_Area();
+                const bytes = total * CELL_BYTES;
                 const pointer = bytes <= 0x7fffffff ? exports.ck_allocate(bytes) : 0;
-                if (pointer === 0) {
-                    Release(pointers);
-                    return null;
-                }
-                pointers.push(pointer);
+                if (pointer === 0) return null;
+                area = {pointer: pointer, cells: total};
+            }
+            const pointers = [];
+            let next = area.pointer;
+            for (const count of cell_counts) {
+                pointers.push(next);
+                next += Math.max(count, 1) * CELL_BYTES;
             }
             return pointers;
         }
 
-        function Release(pointers) {
-            for (const pointer of pointers) exports.ck_release(pointer);
+        function Release_Area() {
+            if (area.pointer !== 0) exports.ck_release(area.pointer);
+            area = {pointer: 0, cells: 0};
+        }
+
+        function Done_With_Areas() {
+            if (area.cells > KEPT_CELLS) Release_Area();
         }
 
         // compute() with the module; a trap (memory exhausted inside a routine) leaves the
@@ -176,6 +197,7 @@
             } catch (error) {
                 if (!(error instanceof WebAssembly.RuntimeError)) throw error;
                 exports = Instance_Exports(compiled_module);
+                area = {pointer: 0, cells: 0};
                 return failed(Error_Value("#NUM!"));
             }
         }
@@ -185,12 +207,12 @@
             const rows = exports.ck_result_rows();
             const columns = exports.ck_result_columns();
             const first = exports.ck_result_cells() / CELL_BYTES;
-            const view = Cells_View();
-            if (entry.result === "number") return Excel_Value(view, first);
+            const cells = Cells_View();
+            if (entry.result === "number") return Excel_Value(cells, first);
             const result = new Array(rows);
             for (let i = 0; i < rows; ++i) {
                 const row = new Array(columns);
-                for (let j = 0; j < columns; ++j) row[j] = Excel_Value(view, first + i * columns + j);
+                for (let j = 0; j < columns; ++j) row[j] = Excel_Value(cells, first + i * columns + j);
                 result[i] = row;
             }
             return result;
@@ -199,59 +221,64 @@
         // A function of range and value arguments: each range's filled part and each value's
         // one cell into the module, one call, the result block back.
         function Block_Function(entry) {
-            const compute = exports_name => (...values) => Guarded(
+            const compute = Export_Caller(entry);
+            const kinds = entry.arguments.map((argument) => argument.kind);
+            return (...values) => Guarded(
                 () => {
-                    const parts = entry.arguments.map((argument, a) =>
-                        argument.kind === "range"
+                    const parts = kinds.map((kind, a) =>
+                        kind === "range"
                             ? Filled_Part(values[a])
                             : {rows: [[values[a]]], row_count: 1, column_count: 1});
-                    const pointers = Allocate(parts.map((p) => p.row_count * p.column_count));
+                    const pointers = Areas(parts.map((p) => p.row_count * p.column_count));
                     if (pointers === null) return Failed(entry, Error_Value("#NUM!"));
                     try {
-                        const view = Cells_View();
+                        const cells = Cells_View();
                         const call_arguments = [];
                         parts.forEach((part, a) => {
                             const first = pointers[a] / CELL_BYTES;
                             for (let i = 0; i < part.row_count; ++i) {
                                 const row = part.rows[i];
                                 for (let j = 0; j < part.column_count; ++j) {
-                                    Put_Cell(view, first + i * part.column_count + j, row[j]);
+                                    Put_Cell(cells, first + i * part.column_count + j, row[j]);
                                 }
                             }
                             call_arguments.push(pointers[a]);
-                            if (entry.arguments[a].kind === "range") {
-                                call_arguments.push(part.row_count, part.column_count);
-                            }
+                            if (kinds[a] === "range") call_arguments.push(part.row_count, part.column_count);
                         });
-                        exports[exports_name](...call_arguments);
+                        compute(...call_arguments);
                         return Result_Of(entry);
                     } finally {
-                        Release(pointers);
+                        Done_With_Areas();
                     }
                 },
                 (error) => Failed(entry, error));
-            return compute(Export_Name(entry));
+        }
+
+        // The module's export for the entry, looked up at each call: a trap replaces the instance.
+        function Export_Caller(entry) {
+            const name = Export_Name(entry);
+            return (...call_arguments) => exports[name](...call_arguments);
         }
 
         // A function that spreads: the arguments broadcast to the result's shape, one cell per
         // argument and element into the module, one call for all elements.
         function Spreading_Function(entry) {
-            const export_name = Export_Name(entry);
+            const compute = Export_Caller(entry);
             return (...values) => Guarded(
                 () => {
                     const blocks = values.map(Rows_Of);
                     const rows = Math.max(...blocks.map((b) => b.length));
                     const columns = Math.max(...blocks.map((b) => (b.length ? b[0].length : 0)));
                     const n = rows * columns;
-                    const pointers = Allocate(blocks.map(() => n).concat([n]));
+                    const pointers = Areas(blocks.map(() => n).concat([n]));
                     if (pointers === null) return [[Error_Value("#NUM!")]];
                     try {
-                        const view = Cells_View();
-                        blocks.forEach((block, a) => Put_Broadcast(view, pointers[a], block, rows, columns));
-                        exports[export_name](...pointers, n);
+                        const cells = Cells_View();
+                        blocks.forEach((block, a) => Put_Broadcast(cells, pointers[a], block, rows, columns));
+                        compute(...pointers, n);
                         return Spread_Result(Cells_View(), pointers[blocks.length], blocks, rows, columns);
                     } finally {
-                        Release(pointers);
+                        Done_With_Areas();
                     }
                 },
                 (error) => [[error]]);
@@ -259,7 +286,7 @@
 
         // One argument's cells at each element of the result; where the argument has no cell
         // (past the shorter of two sizes) the cell is left unwritten: that element is #N/A.
-        function Put_Broadcast(view, pointer, block, rows, columns) {
+        function Put_Broadcast(cells, pointer, block, rows, columns) {
             const first = pointer / CELL_BYTES;
             const block_rows = block.length;
             const block_columns = block_rows ? block[0].length : 0;
@@ -268,26 +295,38 @@
                 if (row === undefined) continue;
                 for (let j = 0; j < columns; ++j) {
                     const column = block_columns === 1 ? 0 : j;
-                    if (column < block_columns) Put_Cell(view, first + i * columns + j, row[column]);
+                    if (column < block_columns) Put_Cell(cells, first + i * columns + j, row[column]);
                 }
             }
         }
 
-        function Has_Element(block, i, j) {
-            const block_rows = block.length;
-            const block_columns = block_rows ? block[0].length : 0;
-            return (block_rows === 1 || i < block_rows) && (block_columns === 1 || j < block_columns);
+        // The elements every argument has: the result's own extent, or the shortest extent of
+        // the arguments that are longer than 1.
+        function Common_Extent(blocks, extent_of, full) {
+            let common = full;
+            for (const block of blocks) {
+                const extent = extent_of(block);
+                if (extent !== 1 && extent < common) common = extent;
+            }
+            return common;
         }
 
-        function Spread_Result(view, pointer, blocks, rows, columns) {
+        function Spread_Result(cells, pointer, blocks, rows, columns) {
             const first = pointer / CELL_BYTES;
+            const row_limit = Common_Extent(blocks, (b) => b.length, rows);
+            const column_limit = Common_Extent(blocks, (b) => (b.length ? b[0].length : 0), columns);
             const not_available = Error_Value("#N/A");
             const result = new Array(rows);
             for (let i = 0; i < rows; ++i) {
+                if (columns === 1) {
+                    // A column, the commonest spread: each row made at once.
+                    result[i] = [i < row_limit ? Excel_Value(cells, first + i) : not_available];
+                    continue;
+                }
                 const row = new Array(columns);
                 for (let j = 0; j < columns; ++j) {
-                    row[j] = blocks.every((b) => Has_Element(b, i, j))
-                        ? Excel_Value(view, first + i * columns + j)
+                    row[j] = i < row_limit && j < column_limit
+                        ? Excel_Value(cells, first + i * columns + j)
                         : not_available;
                 }
                 result[i] = row;
