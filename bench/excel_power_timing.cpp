@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> pairs;
     double buffer[2];
-    while (std::fread(buffer, sizeof buffer, 1, file) == 1) pairs.insert(pairs.end(), buffer, buffer + 2);
+    while (std::fread(buffer, sizeof buffer, 1, file) == 1)
+        pairs.insert(pairs.end(), buffer, buffer + 2);
     std::fclose(file);
     const std::size_t n = pairs.size() / 2;
     std::vector<double> times;
@@ -29,10 +30,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 9; ++round) {
         double sum = 0;
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t m = 0; m < n; ++m) sum += calculate_exponential(pairs[2 * m], pairs[2 * m + 1]);
+        for (std::size_t m = 0; m < n; ++m)
+            sum += calculate_exponential(pairs[2 * m], pairs[2 * m + 1]);
         const auto stop = std::chrono::steady_clock::now();
         sink = sink + sum;
-        times.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(n));
+        times.push_back(std::chrono::duration<double, std::nano>(stop - start).count() /
+                        static_cast<double>(n));
     }
     std::nth_element(times.begin(), times.begin() + 4, times.end());
     std::printf("%.2f\n", times[4]);

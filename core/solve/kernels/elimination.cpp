@@ -114,13 +114,13 @@ const Unit_Kernels KERNELS[] = {
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2, Eliminate_Columns_Pivoted_SSE2},
     {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#ifdef CK_AVX512
+#  ifdef CK_AVX512
     {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#else
+#  else
     {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#endif
+#  endif
 };
 #else
 const Unit_Kernels TWO_LANES = {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2,

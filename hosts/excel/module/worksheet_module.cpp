@@ -31,8 +31,8 @@ Block Block_Of(const double* cells, std::int32_t rows, std::int32_t columns) {
     Block block;
     block.rows = rows;
     block.columns = columns;
-    block.cells.assign(cells, cells + static_cast<std::size_t>(rows) *
-                                          static_cast<std::size_t>(columns));
+    block.cells.assign(cells,
+                       cells + static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     return block;
 }
 
@@ -45,10 +45,10 @@ void Keep(Block block) { result_block = std::move(block); }
 // The C ABI the JavaScript calls; wasm-ld exports exactly these (export_name).
 #define CK_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
+using cellkits::calc::Single_Cell;
 using cellkits::excel::Block_Of;
 using cellkits::excel::Keep;
 using cellkits::excel::result_block;
-using cellkits::calc::Single_Cell;
 namespace cells = cellkits::calc;
 
 // Memory for the arguments' cells and the elements' results, which the JavaScript fills and
@@ -117,8 +117,8 @@ void ck_schedule(const double* rate, const double* periods, const double* paymen
 
 // The one-value functions element by element: out[m] from element m of each argument.
 CK_EXPORT(ck_payment_each)
-void ck_payment_each(const double* target, const double* rate, const double* periods,
-                     double* out, std::int32_t n) {
+void ck_payment_each(const double* target, const double* rate, const double* periods, double* out,
+                     std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Payment(target[m], rate[m], periods[m]);
 }
 CK_EXPORT(ck_enthalpy_water_liquid_each)

@@ -35,8 +35,9 @@ struct Error_Name {
     const char* name;
     std::uint16_t code;
 };
-constexpr Error_Name ERRORS[] = {{"#NULL!", 521}, {"#DIV/0!", 532}, {"#VALUE!", 519}, {"#REF!", 524},
-                                 {"#NAME?", 525}, {"#NUM!", 503},   {"#N/A", 32767}};
+constexpr Error_Name ERRORS[] = {{"#NULL!", 521}, {"#DIV/0!", 532}, {"#VALUE!", 519},
+                                 {"#REF!", 524},  {"#NAME?", 525},  {"#NUM!", 503},
+                                 {"#N/A", 32767}};
 
 std::uint64_t Bits_Of(double x) {
     std::uint64_t bits;
@@ -95,7 +96,7 @@ Rows Rows_Of(const Block& block) {
 
 // The cases, written as they are added.
 class Table {
-  public:
+public:
     explicit Table(std::FILE* out) : out_(out) { std::fputs("[\n", out_); }
     ~Table() { std::fputs("\n]\n", out_); }
 
@@ -109,7 +110,7 @@ class Table {
         first_ = false;
     }
 
-  private:
+private:
     std::FILE* out_;
     bool first_ = true;
 };
@@ -128,7 +129,7 @@ std::string Json(const Rows& rows) {
 
 // A small deterministic generator (SplitMix64), so the table is the same on every run.
 class Random {
-  public:
+public:
     std::uint64_t Next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
@@ -146,7 +147,7 @@ class Random {
         }
     }
 
-  private:
+private:
     std::uint64_t state_ = 20270104;
 };
 
@@ -228,9 +229,9 @@ void Spread_Case(Table& table, const char* name, const std::vector<Rows>& argume
 
 // A function of value arguments and an array result (CKSCHEDULE).
 void Schedule_Case(Table& table, const Token& rate, const Token& periods, const Token& payment) {
-    table.Case("CKSCHEDULE", {Json(rate), Json(periods), Json(payment)},
-               Json(Rows_Of(
-                   cells::Schedule(Cell_Value(rate), Cell_Value(periods), Cell_Value(payment)))));
+    table.Case(
+        "CKSCHEDULE", {Json(rate), Json(periods), Json(payment)},
+        Json(Rows_Of(cells::Schedule(Cell_Value(rate), Cell_Value(periods), Cell_Value(payment)))));
 }
 
 Rows One(const Token& token) { return {{token}}; }
@@ -246,13 +247,13 @@ void Power_Cases(Table& table, Random& random) {
         const double n = k % 2 ? std::floor(random.Uniform(1, 600)) : random.Uniform(-50, 50);
         Spread_Case(table, "CKPOWER", {One(Number(1 + rate)), One(Number(n))}, power);
     }
-    const double specials[][2] = {{0, -1},    {-8, 1.0 / 3}, {10, 400},  {2, 0.5},  {-2, 3},
-                                  {0, 0},     {-0.0, -1},    {1e-310, 2}, {-1, 1e300}, {2, -1075}};
+    const double specials[][2] = {{0, -1}, {-8, 1.0 / 3}, {10, 400},   {2, 0.5},    {-2, 3},
+                                  {0, 0},  {-0.0, -1},    {1e-310, 2}, {-1, 1e300}, {2, -1075}};
     for (const auto& pair : specials) {
         Spread_Case(table, "CKPOWER", {One(Number(pair[0])), One(Number(pair[1]))}, power);
     }
     // Texts, empty and logical cells, errors: each spoils its own element, the first error wins.
-    const Token odd[][2] = {{"s", Number(2)}, {"e", Number(2)}, {"b", Number(2)},
+    const Token odd[][2] = {{"s", Number(2)},    {"e", Number(2)},     {"b", Number(2)},
                             {"#N/A", "#DIV/0!"}, {Number(2), "#NUM!"}, {"s", "#REF!"}};
     for (const auto& pair : odd) Spread_Case(table, "CKPOWER", {One(pair[0]), One(pair[1])}, power);
     // Spreading: a column against a row, a size of 1 repeated, unequal sizes.
@@ -260,10 +261,10 @@ void Power_Cases(Table& table, Random& random) {
     Spread_Case(table, "CKPOWER", {x, Row({Number(0.5), Number(2)})}, power);
     Spread_Case(table, "CKPOWER", {x, One(Number(2))}, power);
     Spread_Case(table, "CKPOWER", {x, Column({Number(0.5), Number(2)})}, power);
-    Spread_Case(table, "CKPOWER", {Column({Number(2), "s", "#N/A"}), Column({"e", Number(2), Number(1)})},
-                power);
-    Spread_Case(table, "CKPOWER", {Random_Table(random, 4, 3, -5, 5), Random_Table(random, 4, 3, -5, 5)},
-                power);
+    Spread_Case(table, "CKPOWER",
+                {Column({Number(2), "s", "#N/A"}), Column({"e", Number(2), Number(1)})}, power);
+    Spread_Case(table, "CKPOWER",
+                {Random_Table(random, 4, 3, -5, 5), Random_Table(random, 4, 3, -5, 5)}, power);
 }
 
 void Payment_Cases(Table& table, Random& random) {
@@ -281,8 +282,10 @@ void Payment_Cases(Table& table, Random& random) {
         Spread_Case(table, "CKPAYMENT", {One(Number(200000)), One(Number(0.01)), One(Number(n))},
                     payment);
     }
-    Spread_Case(table, "CKPAYMENT", {One(Number(200000)), One(Number(0)), One(Number(240))}, payment);
-    Spread_Case(table, "CKPAYMENT", {One(Number(1e308)), One(Number(1e308)), One(Number(3))}, payment);
+    Spread_Case(table, "CKPAYMENT", {One(Number(200000)), One(Number(0)), One(Number(240))},
+                payment);
+    Spread_Case(table, "CKPAYMENT", {One(Number(1e308)), One(Number(1e308)), One(Number(3))},
+                payment);
     Spread_Case(table, "CKPAYMENT", {One("s"), One("#N/A"), One(Number(0))}, payment);
     Spread_Case(table, "CKPAYMENT",
                 {Column({Number(1000), Number(2000), Number(3000)}), One(Number(0.01)),
@@ -304,7 +307,8 @@ void Enthalpy_Cases(Table& table, Random& random) {
         for (int k = 0; k < 200; ++k) {
             Spread_Case(table, e.name, {One(Number(random.Uniform(-50, 500)))}, compute);
         }
-        for (const Token& t : {Number(25), Number(1e300), Number(-1e300), Token("s"), Token("#DIV/0!")}) {
+        for (const Token& t :
+             {Number(25), Number(1e300), Number(-1e300), Token("s"), Token("#DIV/0!")}) {
             Spread_Case(table, e.name, {One(t)}, compute);
         }
         Spread_Case(table, e.name, {Random_Table(random, 5, 2, 0, 200)}, compute);
@@ -332,7 +336,8 @@ void Solve_Cases(Table& table, Random& random) {
         Block_Case(table, "CKSOLVE", {system}, solve);
         if (R <= 20) Block_Case(table, "CKSOLVE_MATRIX", {system}, reduce);
     }
-    const Rows tiny_pivot = {{Number(1e-20), Number(1), Number(1)}, {Number(1), Number(1), Number(2)}};
+    const Rows tiny_pivot = {{Number(1e-20), Number(1), Number(1)},
+                             {Number(1), Number(1), Number(2)}};
     const Rows singular = {{Number(1), Number(2), Number(3)}, {Number(2), Number(4), Number(6)}};
     const Rows no_system = Random_Table(random, 3, 3, -1, 1);
     const Rows with_text = {{Number(1), "s", Number(3)}, {Number(2), Number(4), Number(6)}};
@@ -348,10 +353,11 @@ void Table_Cases(Table& table, Random& random) {
     const auto means = [](const std::vector<Block>& b) { return cells::Column_Means(b[0]); };
     const Rows overflow = {{Number(1e308), Number(1e308)}, {Number(1), Number(2)}};
     const Rows with_empty = {{Number(1), "e"}, {Number(1), Number(2)}};
-    for (const Rows& t : {Random_Table(random, 1, 1, -1e6, 1e6), Random_Table(random, 3, 4, -1e6, 1e6),
-                          Random_Table(random, 17, 9, -1, 1), Random_Table(random, 1, 100, 0, 1e-300),
-                          Random_Table(random, 300, 2, -1e9, 1e9), overflow, with_empty,
-                          Rows{{"#NULL!"}}, Rows{}}) {
+    for (const Rows& t :
+         {Random_Table(random, 1, 1, -1e6, 1e6), Random_Table(random, 3, 4, -1e6, 1e6),
+          Random_Table(random, 17, 9, -1, 1), Random_Table(random, 1, 100, 0, 1e-300),
+          Random_Table(random, 300, 2, -1e9, 1e9), overflow, with_empty, Rows{{"#NULL!"}},
+          Rows{}}) {
         Block_Case(table, "CKROW_TOTALS", {t}, totals);
         Block_Case(table, "CKCOLUMN_MEANS", {t}, means);
     }
@@ -370,8 +376,10 @@ void Series_Cases(Table& table, Random& random) {
     };
     std::vector<std::pair<Rows, Rows>> pairs;
     for (int n : {1, 5, 33, 1000}) {
-        pairs.emplace_back(Random_Table(random, n, 1, -1e3, 1e3), Random_Table(random, n, 1, -1e3, 1e3));
-        pairs.emplace_back(Random_Table(random, 1, n, -1e3, 1e3), Random_Table(random, n, 1, -1e3, 1e3));
+        pairs.emplace_back(Random_Table(random, n, 1, -1e3, 1e3),
+                           Random_Table(random, n, 1, -1e3, 1e3));
+        pairs.emplace_back(Random_Table(random, 1, n, -1e3, 1e3),
+                           Random_Table(random, n, 1, -1e3, 1e3));
     }
     pairs.emplace_back(Random_Table(random, 3, 1, 0, 1), Random_Table(random, 4, 1, 0, 1));
     pairs.emplace_back(Random_Table(random, 2, 2, 0, 1), Random_Table(random, 4, 1, 0, 1));
