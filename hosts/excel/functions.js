@@ -189,17 +189,14 @@
             if (area.cells > KEPT_CELLS) Release_Area();
         }
 
-        // compute() with the module; a trap (memory exhausted inside a routine) leaves the
-        // instance unusable, so a fresh one serves the next call and this one is #NUM!.
-        function Guarded(compute, failed) {
-            try {
-                return compute();
-            } catch (error) {
-                if (!(error instanceof WebAssembly.RuntimeError)) throw error;
-                exports = Instance_Exports(compiled_module);
-                area = {pointer: 0, cells: 0};
-                return failed(Error_Value("#NUM!"));
-            }
+        // What a call gives when the module trapped (memory exhausted inside a routine): the
+        // instance is unusable, so a fresh one serves the next call, and this one is #NUM!.
+        // Anything else thrown is no worksheet result, and goes on.
+        function Recovered(error) {
+            if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+            exports = Instance_Exports(compiled_module);
+            area = {pointer: 0, cells: 0};
+            return Error_Value("#NUM!");
         }
 
         // The result block of the last call: a matrix, or its one cell for a number result.
@@ -221,67 +218,67 @@
         // A function of range and value arguments: each range's filled part and each value's
         // one cell into the module, one call, the result block back.
         function Block_Function(entry) {
-            const compute = Export_Caller(entry);
-            const kinds = entry.arguments.map((argument) => argument.kind);
-            return (...values) => Guarded(
-                () => {
-                    const parts = kinds.map((kind, a) =>
-                        kind === "range"
-                            ? Filled_Part(values[a])
-                            : {rows: [[values[a]]], row_count: 1, column_count: 1});
-                    const pointers = Areas(parts.map((p) => p.row_count * p.column_count));
-                    if (pointers === null) return Failed(entry, Error_Value("#NUM!"));
-                    try {
-                        const cells = Cells_View();
-                        const call_arguments = [];
-                        parts.forEach((part, a) => {
-                            const first = pointers[a] / CELL_BYTES;
-                            for (let i = 0; i < part.row_count; ++i) {
-                                const row = part.rows[i];
-                                for (let j = 0; j < part.column_count; ++j) {
-                                    Put_Cell(cells, first + i * part.column_count + j, row[j]);
-                                }
-                            }
-                            call_arguments.push(pointers[a]);
-                            if (kinds[a] === "range") call_arguments.push(part.row_count, part.column_count);
-                        });
-                        compute(...call_arguments);
-                        return Result_Of(entry);
-                    } finally {
-                        Done_With_Areas();
-                    }
-                },
-                (error) => Failed(entry, error));
-        }
-
-        // The module's export for the entry, looked up at each call: a trap replaces the instance.
-        function Export_Caller(entry) {
             const name = Export_Name(entry);
-            return (...call_arguments) => exports[name](...call_arguments);
+            const kinds = entry.arguments.map((argument) => argument.kind);
+            const count = kinds.length;
+            return (...values) => {
+                const parts = new Array(count);
+                const cell_counts = new Array(count);
+                for (let a = 0; a < count; ++a) {
+                    parts[a] = kinds[a] === "range"
+                        ? Filled_Part(values[a])
+                        : {rows: [[values[a]]], row_count: 1, column_count: 1};
+                    cell_counts[a] = parts[a].row_count * parts[a].column_count;
+                }
+                try {
+                    const pointers = Areas(cell_counts);
+                    if (pointers === null) return Failed(entry, Error_Value("#NUM!"));
+                    const cells = Cells_View();
+                    const call_arguments = [];
+                    for (let a = 0; a < count; ++a) {
+                        const part = parts[a];
+                        const first = pointers[a] / CELL_BYTES;
+                        for (let i = 0; i < part.row_count; ++i) {
+                            const row = part.rows[i];
+                            for (let j = 0; j < part.column_count; ++j) {
+                                Put_Cell(cells, first + i * part.column_count + j, row[j]);
+                            }
+                        }
+                        call_arguments.push(pointers[a]);
+                        if (kinds[a] === "range") call_arguments.push(part.row_count, part.column_count);
+                    }
+                    exports[name](...call_arguments);
+                    return Result_Of(entry);
+                } catch (error) {
+                    return Failed(entry, Recovered(error));
+                } finally {
+                    Done_With_Areas();
+                }
+            };
         }
 
         // A function that spreads: the arguments broadcast to the result's shape, one cell per
         // argument and element into the module, one call for all elements.
         function Spreading_Function(entry) {
-            const compute = Export_Caller(entry);
-            return (...values) => Guarded(
-                () => {
-                    const blocks = values.map(Rows_Of);
-                    const rows = Math.max(...blocks.map((b) => b.length));
-                    const columns = Math.max(...blocks.map((b) => (b.length ? b[0].length : 0)));
-                    const n = rows * columns;
+            const name = Export_Name(entry);
+            return (...values) => {
+                const blocks = values.map(Rows_Of);
+                const rows = Math.max(...blocks.map((b) => b.length));
+                const columns = Math.max(...blocks.map((b) => (b.length ? b[0].length : 0)));
+                const n = rows * columns;
+                try {
                     const pointers = Areas(blocks.map(() => n).concat([n]));
                     if (pointers === null) return [[Error_Value("#NUM!")]];
-                    try {
-                        const cells = Cells_View();
-                        blocks.forEach((block, a) => Put_Broadcast(cells, pointers[a], block, rows, columns));
-                        compute(...pointers, n);
-                        return Spread_Result(Cells_View(), pointers[blocks.length], blocks, rows, columns);
-                    } finally {
-                        Done_With_Areas();
-                    }
-                },
-                (error) => [[error]]);
+                    const cells = Cells_View();
+                    blocks.forEach((block, a) => Put_Broadcast(cells, pointers[a], block, rows, columns));
+                    exports[name](...pointers, n);
+                    return Spread_Result(Cells_View(), pointers[blocks.length], blocks, rows, columns);
+                } catch (error) {
+                    return [[Recovered(error)]];
+                } finally {
+                    Done_With_Areas();
+                }
+            };
         }
 
         // One argument's cells at each element of the result; where the argument has no cell
