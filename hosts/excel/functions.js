@@ -363,8 +363,11 @@
                 return ready;
             });
         for (const entry of function_list.functions) {
-            custom_functions.associate(entry.name, (...values) =>
-                ready ? ready[entry.name](...values) : loading.then((f) => f[entry.name](...values)));
+            const name = entry.name;
+            custom_functions.associate(name, function () {
+                const values = arguments;
+                return ready ? ready[name].apply(null, values) : loading.then((f) => f[name].apply(null, values));
+            });
         }
         return loading;
     }
