@@ -7,8 +7,9 @@
 # What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
 # and of the release packages.
 packages_common="cmake make g++ googletest python3"
-# The power's check against MPFR (power_mpfr_test, make powercheck).
-packages_mpfr="libmpfr-dev"
+# The power's check against MPFR (power_mpfr_test, make powercheck), and mpmath, with which
+# scripts/power_bounds.py re-derives the power's stated error bounds.
+packages_mpfr="libmpfr-dev python3-mpmath"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer; wasm32 is the Excel add-in over the WebAssembly

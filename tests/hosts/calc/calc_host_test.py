@@ -472,6 +472,100 @@ def Check_Sheet_Cases(fail, office, routines):
         book.close(True)
 
 
+# What counts as filled in a range argument, on a sheet the test fills: a cell holding a number
+# (a date among them), a text or a formula, whatever the formula gives (a number, or "", which is
+# a text); not a cell with only a note or only a format. A range is read up to its last filled row
+# and column, so a formula's cell is read as a typed one is, in every kind of function; the cases
+# put a formula, a text or a date in an argument's last filled row or column, where the range is
+# cut. Each entry: cells and what they hold (numbers, a text, or a formula).
+CONTENT_CELLS = (
+    ("A1:A2", (("=1+1",), ("=2+2",))),
+    ("B1:B2", ((1.0,), ("=B1+2",))),
+    ("C1:C3", ((1.0,), (2.0,), ('=""',))),
+    # A system whose last column is formulas.
+    ("E1:G2", ((2.0, 1.0, "=1+2"), (1.0, 3.0, "=2*2"))),
+    # Two rows of four columns: no system.
+    ("I1:L2", ((2.0, 0.0, 4.0, 9.0), (0.0, 1.0, 3.0, 9.0))),
+    # A system with a third row that is a formula giving "": three rows of three, no system.
+    ("I5:K6", ((2.0, 1.0, 3.0), (1.0, 3.0, 4.0))),
+    ("I7", '=""'),
+    # A table whose last row is formulas, and one whose last row is a formula giving "".
+    ("N1:O2", ((1.0, 2.0), ("=N1*3", "=O1+0.5"))),
+    ("N5:N6", ((1.0,), ('=""',))),
+    ("O5", 2.0),
+    ("R1:R3", ((0.1,), (0.2,), (0.3,))),
+    ("S1:S3", ((1.0,), (2.0,), ("=S1+S2",))),
+    ("S5:S7", ((1.0,), (2.0,), ('=""',))),
+    ("U1:V3", (("=1+0", 0.5), (2.0, 1.5), ("=U1+U2", 2.5))),
+    ("U5:U7", ((1.0,), (2.0,), ('=""',))),
+    ("X1:X3", (("=0.5/100",), ("=1+2",), ("=50*2",))),
+    ("X5", '=""'),
+    ("Z1:Z3", ((1.0,), (2.0,), ("x",))),
+    ("AA1:AA2", ((1.0,), (45000.0,))),
+    ("AB1:AB2", ((1.0,), (2.0,))),
+)
+# A date: a number with a date format. A note, and a background colour, on otherwise empty cells.
+DATE_CELL = "AA2"
+NOTE_CELL = "AB3"
+COLOURED_CELL = "AB4"
+# The cases on that sheet: result range, formula, expected result.
+CONTENT_CASES = (
+    # 3, the mean of 2 and 4; 2, the mean of 1 and 3.
+    ("AD1", "=CKMEAN(A1:A3)", Library("A1:A2")),
+    ("AD2", "=CKMEAN(B1:B3)", Library("B1:B2")),
+    ("AD3", "=CKMEAN(B:B)", Library("B1:B2")),
+    ("AD4", "=CKMEAN(C1:C4)", Error(VALUE)),
+    ("AD6:AD7", "=CKSOLVE(E1:G3)", Library("E1:G2")),
+    ("AD9:AF10", "=CKSOLVE_MATRIX(E1:G1048576)", Library("E1:G2")),
+    ("AD12:AD13", "=CKSOLVE(I5:K8)", Error(VALUE)),
+    ("AD15:AD16", "=CKSOLVE(I1:L2)", Error(VALUE)),
+    ("AD18:AF19", "=CKSOLVE_MATRIX(I1:L2)", Error(VALUE)),
+    ("AD21:AD22", "=CKROW_TOTALS(N1:O3)", Library("N1:O2")),
+    ("AD24:AE24", "=CKCOLUMN_MEANS(N1:P3)", Library("N1:O2")),
+    ("AD26:AD27", "=CKROW_TOTALS(N5:O7)", Error(VALUE)),
+    ("AD29:AD31", "=CKADD(R1:R4;S1:S4)", Library("R1:R3", "S1:S3")),
+    ("AD33:AD35", "=CKSTAGED_SUM(S1:S4;R1:R4)", Library("S1:S3", "R1:R3")),
+    ("AD37", "=CKSTAGED_MEAN(S1:S4;R1:R4)", Library("S1:S3", "R1:R3")),
+    ("AD39:AD40", "=CKADD(R1:R2;S5:S8)", Error(VALUE)),
+    ("AD42", "=CKSTAGED_MEAN(R1:R2;S5:S8)", Error(VALUE)),
+    ("AD44:AD46", "=CKMIXED_SUM(U1:U4;V1:V4)", Library("U1:U3", "V1:V3")),
+    ("AD48", "=CKMIXED_MEAN(U1:U4;V1:V4)", Library("U1:U3", "V1:V3")),
+    ("AD50", "=CKMIXED_MEAN(U5:U8;V1:V2)", Error(VALUE)),
+    # Value arguments are given as Calc computes them: a formula's number, or its "", a text.
+    ("AD52:AF54", "=CKSCHEDULE(X1;X2;X3)", Library("X1", "X2", "X3")),
+    ("AD56:AF56", "=CKSCHEDULE(X1;X2;X5)", Error(VALUE)),
+    ("AD58", "=CKMEAN(Z1:Z4)", Error(VALUE)),
+    ("AD60", "=CKMEAN(AA1:AA3)", Library("AA1:AA2")),
+    ("AD62", "=CKMEAN(AB1:AB5)", Library("AB1:AB2")),
+)
+
+
+def Check_Content_Cases(fail, office, routines):
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in CONTENT_CELLS:
+            Fill(sheet, target, content)
+        date_format = uno.getConstantByName("com.sun.star.util.NumberFormat.DATE")
+        sheet.getCellRangeByName(DATE_CELL).NumberFormat = book.NumberFormats.getStandardFormat(
+            date_format, uno.createUnoStruct("com.sun.star.lang.Locale"))
+        sheet.Annotations.insertNew(sheet.getCellRangeByName(NOTE_CELL).getCellAddress(),
+                                    "a note on an empty cell")
+        sheet.getCellRangeByName(COLOURED_CELL).CellBackColor = 0xFFFF00
+        for target, formula, _ in CONTENT_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.calculateAll()
+        for target, formula, expectation in CONTENT_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=False)
+    finally:
+        book.close(True)
+
+
 # A workbook that moves to another spreadsheet program: cells typed in Calc, saved as an Excel
 # 97-2003 workbook (.xls) and as an Excel workbook (.xlsx, .xlsm), each of which must store
 # each function under the name a user types, and opened again, which must compute the same
@@ -828,6 +922,7 @@ def Run(extension, library_dir, document, function_list, work_dir):
         Check_Descriptions(fail, office, functions)
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)
+        Check_Content_Cases(fail, office, routines)
         Check_Exchange(fail, office, routines, work_dir)
         Check_Saved_For_Excel(fail, office, routines, work_dir)
         Check_Excel_Workbooks(fail, office, routines, work_dir)
@@ -837,7 +932,7 @@ def Run(extension, library_dir, document, function_list, work_dir):
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
     print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
     print("%d cases, %d failures" %
-          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) +
+          (len(CASES) + len(SHEET_CASES) + len(CONTENT_CASES) + len(EXCHANGE_CASES) +
            len(SAVED_FOR_EXCEL) * (len(EXCHANGE_CASES) + 3) + 2 * len(XLSX_CASES),
            len(fail.messages)))
     return 1 if fail.messages else 0

@@ -106,6 +106,90 @@ TEST(CalcCellValues, WrongShapesAndCellsAreValueErrors) {
     EXPECT_EQ(Error_Code(cellkits::calc::Payment(1000, 0.05, 3e9 + 0.5)), VALUE);
 }
 
+// Each shape and cell rule next to the shapes it must refuse: a system one column too many or
+// too few, a second argument or k of the wrong shape while the first is right, a text in each
+// argument a rule reads, a whole number just outside the 32-bit range at either end.
+TEST(CalcCellValues, EachShapeRuleRefusesTheShapesBesideIt) {
+    const Block too_wide = Cells(2, 4, {2, 0, 4, 9, 0, 1, 3, 9});
+    const Block four = Column({1, 2, 3, 4});
+    const Block square = Cells(2, 2, {1, 2, 3, 4});
+    const struct {
+        const char* what;
+        Block result;
+    } cases[] = {
+        {"a system one column too many", cellkits::calc::Solve(too_wide)},
+        {"a system one column too many, reduced", cellkits::calc::Solve_Matrix(too_wide)},
+        {"one row of three columns", cellkits::calc::Solve(Cells(1, 3, {1, 2, 3}))},
+        {"three rows of five columns",
+         cellkits::calc::Solve_Matrix(Cells(3, 5, {1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1}))},
+        {"a text in a table", cellkits::calc::Row_Totals(Cells(1, 2, {1, NOT_A_NUMBER}))},
+        {"an empty cell in a table", cellkits::calc::Column_Means(Column({1, NOT_A_NUMBER}))},
+        {"no cells to total", cellkits::calc::Row_Totals(Block{})},
+        {"a first series that is a block", cellkits::calc::Add(square, four)},
+        {"a second series that is a block", cellkits::calc::Add(four, square)},
+        {"a text in the first series",
+         cellkits::calc::Add(Column({1, NOT_A_NUMBER}), Column({1, 2}))},
+        {"a text in the second series",
+         cellkits::calc::Staged_Sum(Column({1, 2}), Column({1, NOT_A_NUMBER}))},
+        {"k a block of whole numbers", cellkits::calc::Mixed_Sum(square, four)},
+        {"x a block", cellkits::calc::Mixed_Sum(four, square)},
+        {"a text in k", cellkits::calc::Mixed_Sum(Column({1, NOT_A_NUMBER}), Column({1, 2}))},
+        {"a text in x", cellkits::calc::Mixed_Sum(Column({1, 2}), Column({1, NOT_A_NUMBER}))},
+        {"k and x of different lengths", cellkits::calc::Mixed_Sum(Column({1, 2}), Column({1}))},
+        {"a whole number below 32 bits",
+         cellkits::calc::Mixed_Sum(Column({-2147483649.0}), Column({1}))},
+        {"a text rate", cellkits::calc::Schedule(NOT_A_NUMBER, 2, 100)},
+        {"a text count", cellkits::calc::Schedule(0.01, NOT_A_NUMBER, 100)},
+        {"a text payment", cellkits::calc::Schedule(0.01, 2, NOT_A_NUMBER)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Expect_Error_Block(c.result, VALUE);
+    }
+    const struct {
+        const char* what;
+        double result;
+    } values[] = {
+        {"a block of two rows is no series", cellkits::calc::Mean(too_wide)},
+        {"a second series that is a block, staged", cellkits::calc::Staged_Mean(four, square)},
+        {"k a block of whole numbers, mixed", cellkits::calc::Mixed_Mean(square, four)},
+        {"a text target", cellkits::calc::Payment(NOT_A_NUMBER, 0.05, 12)},
+        {"a text rate", cellkits::calc::Payment(1000, NOT_A_NUMBER, 12)},
+        {"a text base", cellkits::calc::Power(NOT_A_NUMBER, 2)},
+        {"a text exponent", cellkits::calc::Power(2, NOT_A_NUMBER)},
+        {"a text temperature", cellkits::calc::Enthalpy_Ethanol_Liquid(NOT_A_NUMBER)},
+    };
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Error_Code(c.result), VALUE);
+    }
+}
+
+// The counts at the edges of what the rules take are computed: one period, and whole numbers
+// at both ends of the 32-bit range.
+TEST(CalcCellValues, CountsAtTheEdgesOfTheRulesAreComputed) {
+    EXPECT_EQ(Bits(cellkits::calc::Payment(1000, 0.05, 1)),
+              Bits(cellkits::Annuity_Amount(1000, 0.05, 1)));
+    const Block schedule = cellkits::calc::Schedule(0.01, 1, 100);
+    double interest[2];
+    double total[2];
+    cellkits::Annuity_Payout(0.01, 1, 100, interest, total);
+    ASSERT_EQ(schedule.rows, 1);
+    ASSERT_EQ(schedule.columns, 3);
+    EXPECT_EQ(schedule.At(0, 0), 1.0);
+    EXPECT_EQ(Bits(schedule.At(0, 1)), Bits(interest[1]));
+    EXPECT_EQ(Bits(schedule.At(0, 2)), Bits(total[1]));
+    const std::int32_t k[] = {std::numeric_limits<std::int32_t>::max(),
+                              std::numeric_limits<std::int32_t>::min()};
+    const double x[] = {0.5, 0.25};
+    double c[2];
+    double mean;
+    cellkits::Calculations_with_Columns(k, x, 2, c, &mean);
+    EXPECT_EQ(Bits(cellkits::calc::Mixed_Mean(Column({2147483647.0, -2147483648.0}),
+                                              Column({x[0], x[1]}))),
+              Bits(mean));
+}
+
 TEST(CalcCellValues, CountsBelowOneOrBeyondASheetAreNumErrors) {
     for (double periods : {0.0, -12.0, -4294967296.0}) {
         SCOPED_TRACE(periods);
