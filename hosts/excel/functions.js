@@ -346,7 +346,8 @@
     }
 
     // In the add-in's page: every function associated at once, each waiting for the module
-    // until it has loaded.
+    // until it has loaded. Where the module cannot be loaded, every call is #VALUE! with a
+    // message that says why.
     function Register_In_Excel(window, script_url) {
         const custom_functions = window.CustomFunctions;
         const function_list = window.CELLKITS_FUNCTIONS;
@@ -366,7 +367,11 @@
             const name = entry.name;
             custom_functions.associate(name, function () {
                 const values = arguments;
-                return ready ? ready[name].apply(null, values) : loading.then((f) => f[name].apply(null, values));
+                if (ready) return ready[name].apply(null, values);
+                return loading.then(
+                    (f) => f[name].apply(null, values),
+                    (error) => new custom_functions.Error(
+                        "#VALUE!", "cellkits could not load its module: " + error.message));
             });
         }
         return loading;

@@ -19,14 +19,16 @@ window.Associated = {};
 CustomFunctions.associate = function (id, implementation) { window.Associated[id] = implementation; };
 </script>`;
 
-// The files the server serves, by path; nothing else is reachable.
-function Served_Files(addin_dir, node_modules, extra_scripts) {
+// The files the server serves, by path; nothing else is reachable. Without the module when
+// with_module is false.
+function Served_Files(addin_dir, node_modules, extra_scripts, with_module) {
     const page = fs.readFileSync(path.join(addin_dir, "functions.html"), "utf8").replace(
         /<script src="https:[^"]*office\.js"><\/script>/,
         '<script src="custom-functions-runtime.js"></script>\n' + ASSOCIATE_STAND_IN);
     if (!page.includes(ASSOCIATE_STAND_IN)) throw new Error("functions.html loads no office.js");
     const files = new Map([["/functions.html", Buffer.from(page)]]);
-    for (const name of ["functions.js", "function_list.js", "cellkits.wasm"]) {
+    for (const name of with_module ? ["functions.js", "function_list.js", "cellkits.wasm"]
+                                   : ["functions.js", "function_list.js"]) {
         files.set("/" + name, fs.readFileSync(path.join(addin_dir, name)));
     }
     files.set("/custom-functions-runtime.js", fs.readFileSync(
@@ -57,10 +59,11 @@ function Chromium_Path() {
     return child_process.execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
 }
 
-// The add-in's page open in a headless Chromium with a new, empty profile, its module loaded.
-async function Open_Addin_Page(addin_dir, node_modules, extra_scripts) {
+// The add-in's page open in a headless Chromium with a new, empty profile, its module loaded
+// (unless the server is to serve none: with_module false).
+async function Open_Addin_Page(addin_dir, node_modules, extra_scripts, with_module = true) {
     const {chromium} = require(path.join(node_modules, "playwright-core"));
-    const server = await Serve(Served_Files(addin_dir, node_modules, extra_scripts));
+    const server = await Serve(Served_Files(addin_dir, node_modules, extra_scripts, with_module));
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "cellkits-chromium-"));
     const browser = await chromium.launchPersistentContext(profile, {
         executablePath: Chromium_Path(),
@@ -75,7 +78,7 @@ async function Open_Addin_Page(addin_dir, node_modules, extra_scripts) {
     await page.goto(`http://127.0.0.1:${server.address().port}/functions.html`);
     for (const file of extra_scripts) await page.addScriptTag({url: path.basename(file)});
     // The first call waits for the module; once it has answered, every call is served at once.
-    await page.evaluate(() => window.Associated.CKPOWER([[2]], [[0.5]]));
+    if (with_module) await page.evaluate(() => window.Associated.CKPOWER([[2]], [[0.5]]));
     async function Close() {
         await browser.close();
         server.close();

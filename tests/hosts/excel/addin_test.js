@@ -25,6 +25,11 @@ test("the module imports nothing and exports a function for every worksheet func
     assert.deepStrictEqual(WebAssembly.Module.imports(compiled), []);
     const functions = Load();
     for (const entry of function_list.functions) assert.strictEqual(typeof functions[entry.name], "function");
+    // A function the module does not export stops the add-in before it registers anything.
+    const unknown = {name: "CKUNKNOWN", result: "number", arguments: [{name: "x", kind: "range"}]};
+    const longer_list = {functions: Array.from(function_list.functions).concat([unknown])};
+    assert.throws(() => addin.Worksheet_Functions(compiled, custom_functions, longer_list),
+                  /cellkits.wasm has no export ck_unknown/);
 });
 
 test("every function gives the native build's bits on the table of cases", () => {
@@ -58,6 +63,29 @@ test("an error Excel has and the cell functions do not know passes through as it
     const spill = new custom_functions.Error("#SPILL!");
     assert.strictEqual(f.CKMEAN([[1], [spill], [new custom_functions.Error("#N/A")]]).code, "#SPILL!");
     assert.strictEqual(f.CKPOWER([[spill]], [[2]])[0][0].code, "#SPILL!");
+});
+
+test("arguments of more cells than the module keeps room for between calls", () => {
+    const f = Load();
+    const n = 600000;
+    const a = Array.from({length: n}, (_, i) => [i]);
+    const b = Array.from({length: n}, (_, i) => [2 * i]);
+    const total = f.CKADD(a, b);
+    assert.strictEqual(total.length, n);
+    assert.deepStrictEqual([total[0][0], total[n - 1][0]], [0, 3 * (n - 1)]);
+    assert.deepStrictEqual(f.CKADD([[1], [2]], [[3], [4]]), [[4], [6]]);
+});
+
+test("a call whose cells the module's memory cannot hold is #NUM!", () => {
+    const f = Load();
+    const exports = f.Module_Exports();
+    for (const bytes of [1 << 26, 1 << 20, 1 << 12, 8]) {
+        while (exports.ck_allocate(bytes) !== 0) continue;
+    }
+    assert.strictEqual(f.CKSOLVE([[0, 2, 0, 13], [3, 0, 0, 20], [0, 0, 3, 10]])[0][0].code, "#NUM!");
+    assert.strictEqual(f.CKMEAN([[1], [2]]).code, "#NUM!");
+    assert.strictEqual(f.CKPOWER([[2], [3]], [[2]])[0][0].code, "#NUM!");
+    assert.strictEqual(f.Module_Exports(), exports);
 });
 
 test("a call that exhausts the module's memory is #NUM!, and the next call is served again", () => {

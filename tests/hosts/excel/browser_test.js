@@ -30,3 +30,17 @@ test("in Chromium, the functions the page registers give the native build's bits
         await addin.Close();
     }
 });
+
+test("in Chromium, a page whose module cannot be fetched answers every call with #VALUE!", async () => {
+    const addin = await Open_Addin_Page(process.env.CK_ADDIN_DIR, process.env.CK_NODE_MODULES, [], false);
+    try {
+        const [code, message] = await addin.page.evaluate(async () => {
+            const result = await window.Associated.CKMEAN([[1], [2]]);
+            return [result.code, result.message];
+        });
+        assert.strictEqual(code, "#VALUE!");
+        assert.match(message, /cellkits could not load its module: cellkits.wasm: HTTP 404/);
+    } finally {
+        await addin.Close();
+    }
+});
