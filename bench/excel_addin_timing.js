@@ -89,7 +89,9 @@
     }
 
     // Each peer once per round, in alternation; the median time per element, in nanoseconds.
+    // Two rounds first, not counted, let the engine compile both peers at its top tier.
     function Alternated(peers, elements, now) {
+        for (let round = 0; round < 2; ++round) peers.forEach((peer) => peer());
         const times = peers.map(() => []);
         for (let round = 0; round < ROUNDS; ++round) {
             peers.forEach((peer, p) => {

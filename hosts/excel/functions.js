@@ -287,6 +287,14 @@
             const first = pointer / CELL_BYTES;
             const block_rows = block.length;
             const block_columns = block_rows ? block[0].length : 0;
+            if (columns === 1) {
+                // A column, the commonest spread: one cell a row.
+                for (let i = 0; i < rows; ++i) {
+                    const row = block[block_rows === 1 ? 0 : i];
+                    if (row !== undefined) Put_Cell(cells, first + i, row[0]);
+                }
+                return;
+            }
             for (let i = 0; i < rows; ++i) {
                 const row = block[block_rows === 1 ? 0 : i];
                 if (row === undefined) continue;
