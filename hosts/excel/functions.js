@@ -52,10 +52,12 @@
         return entry.result === "number" && entry.arguments.every((a) => a.kind === "value");
     }
 
-    // The export that computes a function: ck_solve for CKSOLVE, ck_power_each for CKPOWER.
+    // The export that computes a function: Solve_Matrix for CKSOLVE_MATRIX, Power_Each for
+    // CKPOWER.
     function Export_Name(entry) {
-        const base = "ck_" + entry.name.replace(/^CK/, "").toLowerCase();
-        return Spreads(entry) ? base + "_each" : base;
+        const words = entry.name.replace(/^CK/, "").toLowerCase().split("_");
+        const base = words.map((word) => word[0].toUpperCase() + word.slice(1)).join("_");
+        return Spreads(entry) ? base + "_Each" : base;
     }
 
     function Is_Empty(value) {
@@ -167,7 +169,7 @@
             if (total > area.cells) {
                 Release_Area();
                 const bytes = total * CELL_BYTES;
-                const pointer = bytes <= 0x7fffffff ? exports.ck_allocate(bytes) : 0;
+                const pointer = bytes <= 0x7fffffff ? exports.Allocate(bytes) : 0;
                 if (pointer === 0) return null;
                 area = {pointer: pointer, cells: total};
             }
@@ -181,7 +183,7 @@
         }
 
         function Release_Area() {
-            if (area.pointer !== 0) exports.ck_release(area.pointer);
+            if (area.pointer !== 0) exports.Release(area.pointer);
             area = {pointer: 0, cells: 0};
         }
 
@@ -201,9 +203,9 @@
 
         // The result block of the last call: a matrix, or its one cell for a number result.
         function Result_Of(entry) {
-            const rows = exports.ck_result_rows();
-            const columns = exports.ck_result_columns();
-            const first = exports.ck_result_cells() / CELL_BYTES;
+            const rows = exports.Result_Rows();
+            const columns = exports.Result_Columns();
+            const first = exports.Result_Cells() / CELL_BYTES;
             const cells = Cells_View();
             if (entry.result === "number") return Excel_Value(cells, first);
             const result = new Array(rows);

@@ -1,10 +1,11 @@
 // The WebAssembly module of the Excel add-in: the worksheet functions over cell values
 // (hosts/calc/cell_functions.cpp, the rules the Calc extension computes by) exported with a C
 // ABI that the add-in's JavaScript calls. Each function of hosts/worksheet_functions.json is
-// exported as ck_<its name without CK, in lower case>: a range argument as its cells (row by
+// exported under its name without CK in the project's style (CKSOLVE_MATRIX as Solve_Matrix): a
+// range argument as its cells (row by
 // row), rows and columns; a value argument as a pointer to its one cell; the result, one number
-// or an array, left in the module's result block (ck_result_*). The functions of one-value
-// arguments and one number instead come as ck_<name>_each, which computes n elements from one
+// or an array, left in the module's result block (Result_*). The functions of one-value
+// arguments and one number instead come as <name>_Each, which computes n elements from one
 // cell value per argument and element: the add-in spreads arrays over them. Every cell value
 // crosses in memory, never as a call's number: an error value's bits must arrive unchanged.
 //
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "cell_functions.h"
@@ -24,7 +26,7 @@ namespace {
 
 using calc::Block;
 
-// The result of the last array function called.
+// The result of the last function called.
 Block result_block;
 
 Block Block_Of(const double* cells, std::int32_t rows, std::int32_t columns) {
@@ -53,92 +55,92 @@ namespace cells = cellkits::calc;
 
 // Memory for the arguments' cells and the elements' results, which the JavaScript fills and
 // reads through the module's memory.
-CK_EXPORT(ck_allocate) void* ck_allocate(std::int32_t bytes) {
+CK_EXPORT(Allocate) void* Allocate(std::int32_t bytes) {
     return std::malloc(static_cast<std::size_t>(bytes));
 }
-CK_EXPORT(ck_release) void ck_release(void* memory) { std::free(memory); }
+CK_EXPORT(Release) void Release(void* memory) { std::free(memory); }
 
 // The last array result: its shape and its cells, row by row.
-CK_EXPORT(ck_result_rows) std::int32_t ck_result_rows() { return result_block.rows; }
-CK_EXPORT(ck_result_columns) std::int32_t ck_result_columns() { return result_block.columns; }
-CK_EXPORT(ck_result_cells) const double* ck_result_cells() { return result_block.cells.data(); }
+CK_EXPORT(Result_Rows) std::int32_t Result_Rows() { return result_block.rows; }
+CK_EXPORT(Result_Columns) std::int32_t Result_Columns() { return result_block.columns; }
+CK_EXPORT(Result_Cells) const double* Result_Cells() { return result_block.cells.data(); }
 
 // The functions of range and value arguments: a range as (cells, rows, columns), a value as
 // its one cell; the result, one number or an array, is left in the result block.
-CK_EXPORT(ck_solve) void ck_solve(const double* system, std::int32_t rows, std::int32_t columns) {
+CK_EXPORT(Solve) void Solve(const double* system, std::int32_t rows, std::int32_t columns) {
     Keep(cells::Solve(Block_Of(system, rows, columns)));
 }
-CK_EXPORT(ck_solve_matrix)
-void ck_solve_matrix(const double* system, std::int32_t rows, std::int32_t columns) {
+CK_EXPORT(Solve_Matrix)
+void Solve_Matrix(const double* system, std::int32_t rows, std::int32_t columns) {
     Keep(cells::Solve_Matrix(Block_Of(system, rows, columns)));
 }
-CK_EXPORT(ck_row_totals)
-void ck_row_totals(const double* table, std::int32_t rows, std::int32_t columns) {
+CK_EXPORT(Row_Totals)
+void Row_Totals(const double* table, std::int32_t rows, std::int32_t columns) {
     Keep(cells::Row_Totals(Block_Of(table, rows, columns)));
 }
-CK_EXPORT(ck_column_means)
-void ck_column_means(const double* table, std::int32_t rows, std::int32_t columns) {
+CK_EXPORT(Column_Means)
+void Column_Means(const double* table, std::int32_t rows, std::int32_t columns) {
     Keep(cells::Column_Means(Block_Of(table, rows, columns)));
 }
-CK_EXPORT(ck_add)
-void ck_add(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
-            std::int32_t b_rows, std::int32_t b_columns) {
+CK_EXPORT(Add)
+void Add(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
+         std::int32_t b_rows, std::int32_t b_columns) {
     Keep(cells::Add(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns)));
 }
-CK_EXPORT(ck_mean) void ck_mean(const double* x, std::int32_t rows, std::int32_t columns) {
+CK_EXPORT(Mean) void Mean(const double* x, std::int32_t rows, std::int32_t columns) {
     Keep(Single_Cell(cells::Mean(Block_Of(x, rows, columns))));
 }
-CK_EXPORT(ck_staged_sum)
-void ck_staged_sum(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
-                   std::int32_t b_rows, std::int32_t b_columns) {
+CK_EXPORT(Staged_Sum)
+void Staged_Sum(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
+                std::int32_t b_rows, std::int32_t b_columns) {
     Keep(cells::Staged_Sum(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns)));
 }
-CK_EXPORT(ck_staged_mean)
-void ck_staged_mean(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
-                    std::int32_t b_rows, std::int32_t b_columns) {
+CK_EXPORT(Staged_Mean)
+void Staged_Mean(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
+                 std::int32_t b_rows, std::int32_t b_columns) {
     Keep(Single_Cell(
         cells::Staged_Mean(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns))));
 }
-CK_EXPORT(ck_mixed_sum)
-void ck_mixed_sum(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
-                  std::int32_t x_rows, std::int32_t x_columns) {
+CK_EXPORT(Mixed_Sum)
+void Mixed_Sum(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
+               std::int32_t x_rows, std::int32_t x_columns) {
     Keep(cells::Mixed_Sum(Block_Of(k, k_rows, k_columns), Block_Of(x, x_rows, x_columns)));
 }
-CK_EXPORT(ck_mixed_mean)
-void ck_mixed_mean(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
-                   std::int32_t x_rows, std::int32_t x_columns) {
+CK_EXPORT(Mixed_Mean)
+void Mixed_Mean(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
+                std::int32_t x_rows, std::int32_t x_columns) {
     Keep(Single_Cell(
         cells::Mixed_Mean(Block_Of(k, k_rows, k_columns), Block_Of(x, x_rows, x_columns))));
 }
-CK_EXPORT(ck_schedule)
-void ck_schedule(const double* rate, const double* periods, const double* payment) {
+CK_EXPORT(Schedule)
+void Schedule(const double* rate, const double* periods, const double* payment) {
     Keep(cells::Schedule(*rate, *periods, *payment));
 }
 
 // The one-value functions element by element: out[m] from element m of each argument.
-CK_EXPORT(ck_payment_each)
-void ck_payment_each(const double* target, const double* rate, const double* periods, double* out,
-                     std::int32_t n) {
+CK_EXPORT(Payment_Each)
+void Payment_Each(const double* target, const double* rate, const double* periods, double* out,
+                  std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Payment(target[m], rate[m], periods[m]);
 }
-CK_EXPORT(ck_enthalpy_water_liquid_each)
-void ck_enthalpy_water_liquid_each(const double* T, double* out, std::int32_t n) {
+CK_EXPORT(Enthalpy_Water_Liquid_Each)
+void Enthalpy_Water_Liquid_Each(const double* T, double* out, std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Water_Liquid(T[m]);
 }
-CK_EXPORT(ck_enthalpy_water_vapour_each)
-void ck_enthalpy_water_vapour_each(const double* T, double* out, std::int32_t n) {
+CK_EXPORT(Enthalpy_Water_Vapour_Each)
+void Enthalpy_Water_Vapour_Each(const double* T, double* out, std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Water_Vapour(T[m]);
 }
-CK_EXPORT(ck_enthalpy_ethanol_liquid_each)
-void ck_enthalpy_ethanol_liquid_each(const double* T, double* out, std::int32_t n) {
+CK_EXPORT(Enthalpy_Ethanol_Liquid_Each)
+void Enthalpy_Ethanol_Liquid_Each(const double* T, double* out, std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Ethanol_Liquid(T[m]);
 }
-CK_EXPORT(ck_enthalpy_ethanol_vapour_each)
-void ck_enthalpy_ethanol_vapour_each(const double* T, double* out, std::int32_t n) {
+CK_EXPORT(Enthalpy_Ethanol_Vapour_Each)
+void Enthalpy_Ethanol_Vapour_Each(const double* T, double* out, std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Ethanol_Vapour(T[m]);
 }
-CK_EXPORT(ck_power_each)
-void ck_power_each(const double* x, const double* y, double* out, std::int32_t n) {
+CK_EXPORT(Power_Each)
+void Power_Each(const double* x, const double* y, double* out, std::int32_t n) {
     for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Power(x[m], y[m]);
 }
 

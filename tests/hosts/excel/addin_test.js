@@ -29,7 +29,7 @@ test("the module imports nothing and exports a function for every worksheet func
     const unknown = {name: "CKUNKNOWN", result: "number", arguments: [{name: "x", kind: "range"}]};
     const longer_list = {functions: Array.from(function_list.functions).concat([unknown])};
     assert.throws(() => addin.Worksheet_Functions(compiled, custom_functions, longer_list),
-                  /cellkits.wasm has no export ck_unknown/);
+                  /cellkits.wasm has no export Unknown/);
 });
 
 test("every function gives the native build's bits on the table of cases", () => {
@@ -80,7 +80,7 @@ test("a call whose cells the module's memory cannot hold is #NUM!", () => {
     const f = Load();
     const exports = f.Module_Exports();
     for (const bytes of [1 << 26, 1 << 20, 1 << 12, 8]) {
-        while (exports.ck_allocate(bytes) !== 0) continue;
+        while (exports.Allocate(bytes) !== 0) continue;
     }
     assert.strictEqual(f.CKSOLVE([[0, 2, 0, 13], [3, 0, 0, 20], [0, 0, 3, 10]])[0][0].code, "#NUM!");
     assert.strictEqual(f.CKMEAN([[1], [2]]).code, "#NUM!");
@@ -97,9 +97,9 @@ test("a call that exhausts the module's memory is #NUM!, and the next call is se
     // the add-in's copy of the cells fits, the routine's own copy does not.
     const held = [];
     for (const bytes of [1 << 26, 1 << 20, 1 << 12, 96]) {
-        for (let p = exports.ck_allocate(bytes); p !== 0; p = exports.ck_allocate(bytes)) held.push(p);
+        for (let p = exports.Allocate(bytes); p !== 0; p = exports.Allocate(bytes)) held.push(p);
     }
-    exports.ck_release(held.pop());
+    exports.Release(held.pop());
     assert.strictEqual(f.CKSOLVE(system)[0][0].code, "#NUM!");
     assert.notStrictEqual(f.Module_Exports(), exports);
     assert.deepStrictEqual(cases.Result_Token(f.CKSOLVE(system), custom_functions), expected);
