@@ -28,8 +28,9 @@ packages_lint="pyflakes3 shellcheck cmake-format"
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
 # the extension's C++ component, the office, and Python-UNO, which only the test needs (it
-# drives the office over a pipe); the extension itself needs no Python.
-packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev"
+# drives the office over a pipe), with msoffcrypto-tool, with which it decrypts a workbook the
+# extension saved encrypted; the extension itself needs no Python.
+packages_calc="libreoffice-calc-nogui python3-uno python3-msoffcrypto-tool libreoffice-dev"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
