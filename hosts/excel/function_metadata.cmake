@@ -8,9 +8,9 @@
 # add-in's namespace CK, so that a user types =CK.SOLVE(A1:D3). Every argument is of type any,
 # so that texts, empty cells and error values reach the function (allowErrorForDataTypeAny) and
 # the rules are the cell functions', not Excel's conversions. A range argument is a matrix; a
-# value argument is a scalar, except in the functions whose arguments are all values and whose
-# result is one number (CKPOWER, CKPAYMENT, the enthalpies): those take matrices and spread
-# over them element by element, and return a matrix. What is the default (a scalar, a result of
+# value argument is a scalar, except in the functions whose result is spread (CKPOWER,
+# CKPAYMENT, the enthalpies): those take matrices and spread over them element by element, and
+# return a matrix. What is the default (a scalar, a result of
 # type any) is left unwritten, as custom-functions-metadata leaves it.
 #
 # ck_write_addin_metadata(<list.json> <functions.json> <function_list.js> <declarations.js>)
@@ -23,31 +23,12 @@ function(ck_json_string out text)
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# Whether function f of the list spreads over arrays: all its arguments are values and its
-# result is one number.
-function(ck_function_spreads out json f)
-  string(JSON result GET "${json}" functions ${f} result)
-  set(spreads FALSE)
-  if(result STREQUAL "number")
-    set(spreads TRUE)
-    string(JSON argument_count LENGTH "${json}" functions ${f} arguments)
-    math(EXPR last_argument "${argument_count} - 1")
-    foreach(a RANGE ${last_argument})
-      string(JSON kind GET "${json}" functions ${f} arguments ${a} kind)
-      if(NOT kind STREQUAL "value")
-        set(spreads FALSE)
-      endif()
-    endforeach()
-  endif()
-  set(${out} ${spreads} PARENT_SCOPE)
-endfunction()
-
 # The metadata entry of function f and its JSDoc declaration (entry_out, declaration_out).
 function(ck_function_metadata entry_out declaration_out list_file json f)
   string(JSON name GET "${json}" functions ${f} name)
   string(JSON result GET "${json}" functions ${f} result)
   string(JSON description GET "${json}" functions ${f} description)
-  ck_function_spreads(spreads "${json}" ${f})
+  string(COMPARE EQUAL "${result}" "spread" spreads)
   string(REGEX REPLACE "^CK" "" shown_name "${name}")
   ck_json_string(id_json "${name}")
   ck_json_string(name_json "${shown_name}")
@@ -81,8 +62,9 @@ function(ck_function_metadata entry_out declaration_out list_file json f)
     string(APPEND parameter_tags " * @param {${jsdoc_type}} ${argument} ${argument_text}\n")
   endforeach()
 
-  if(NOT result MATCHES "^(array|number)$")
-    message(FATAL_ERROR "${list_file}: ${name} has result '${result}', neither array nor number")
+  if(NOT result MATCHES "^(array|number|spread)$")
+    message(FATAL_ERROR "${list_file}: ${name} has result '${result}', "
+                        "not array, number or spread")
   endif()
   if(result STREQUAL "array" OR spreads)
     string(JSON entry SET "${entry}" result "{\"dimensionality\": \"matrix\"}")

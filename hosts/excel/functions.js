@@ -6,11 +6,11 @@
 //
 // The rules are the module's: the first error value among the arguments is the result, then a
 // wrong shape, a text, an empty cell or a logical value is #VALUE!, a count out of range or a
-// result that is no finite number #NUM!. What is this file's own: a range argument is read up
-// to its last row and column that hold anything (what Excel hands over for A:A is the whole
-// column), and the functions of one-value arguments and one number spread over arrays as
-// Excel's own functions do: a size of 1 repeats, a column against a row gives the grid, and
-// where one argument is longer than another the elements past the shorter one are #N/A.
+// result that is no finite number #NUM!; the functions of one-value arguments and one number
+// spread over arrays as Excel's own functions do (a size of 1 repeats, a column against a row
+// gives the grid, the elements past a shorter argument are #N/A). What is this file's own: a
+// range argument is read up to its last row and column that hold anything, as the other hosts
+// read one (what Excel hands over for A:A is the whole column).
 //
 // In the add-in's page this file registers every function of CELLKITS_FUNCTIONS (written by
 // the build into function_list.js) with CustomFunctions.associate; under Node it exports the
@@ -47,17 +47,27 @@
     // Where errors Excel may add later get their codes, the first time one arrives.
     const FIRST_OTHER_ERROR_CODE = 1000;
 
-    // The functions of one-value arguments and one number spread over arrays.
+    // The functions of one-value arguments whose result is spread over arrays.
     function Spreads(entry) {
-        return entry.result === "number" && entry.arguments.every((a) => a.kind === "value");
+        return entry.result === "spread";
     }
 
-    // The export that computes a function: Solve_Matrix for CKSOLVE_MATRIX, Power_Each for
-    // CKPOWER.
+    // The export that computes a function: Solve_Matrix for CKSOLVE_MATRIX.
     function Export_Name(entry) {
         const words = entry.name.replace(/^CK/, "").toLowerCase().split("_");
-        const base = words.map((word) => word[0].toUpperCase() + word.slice(1)).join("_");
-        return Spreads(entry) ? base + "_Each" : base;
+        return words.map((word) => word[0].toUpperCase() + word.slice(1)).join("_");
+    }
+
+    // How each argument of a function reaches the module: a range up to its filled part, an
+    // argument of a function that spreads as the whole block Excel hands over (Excel's own
+    // functions spread over every cell they are given), a value as its one cell.
+    const FILLED_PART = 0;
+    const WHOLE_BLOCK = 1;
+    const ONE_CELL = 2;
+    function Readings(entry) {
+        const spreads = Spreads(entry);
+        return entry.arguments.map((argument) =>
+            argument.kind === "range" ? FILLED_PART : spreads ? WHOLE_BLOCK : ONE_CELL);
     }
 
     function Is_Empty(value) {
@@ -93,6 +103,11 @@
         const exports = new WebAssembly.Instance(compiled_module, {}).exports;
         exports._initialize();
         return exports;
+    }
+
+    function Whole_Block(value) {
+        const rows = Rows_Of(value);
+        return {rows: rows, row_count: rows.length, column_count: rows.length ? rows[0].length : 0};
     }
 
     // Everything one loaded module serves: its exports, and the errors' codes.
@@ -210,6 +225,11 @@
             if (entry.result === "number") return Excel_Value(cells, first);
             const result = new Array(rows);
             for (let i = 0; i < rows; ++i) {
+                if (columns === 1) {
+                    // A column, the commonest result of a spread: each row made at once.
+                    result[i] = [Excel_Value(cells, first + i)];
+                    continue;
+                }
                 const row = new Array(columns);
                 for (let j = 0; j < columns; ++j) row[j] = Excel_Value(cells, first + i * columns + j);
                 result[i] = row;
@@ -217,18 +237,18 @@
             return result;
         }
 
-        // A function of range and value arguments: each range's filled part and each value's
-        // one cell into the module, one call, the result block back.
+        // A worksheet function: each argument's cells into the module as it is read, one call,
+        // the result block back.
         function Block_Function(entry) {
             const name = Export_Name(entry);
-            const kinds = entry.arguments.map((argument) => argument.kind);
-            const count = kinds.length;
+            const readings = Readings(entry);
+            const count = readings.length;
             return (...values) => {
                 const parts = new Array(count);
                 const cell_counts = new Array(count);
                 for (let a = 0; a < count; ++a) {
-                    parts[a] = kinds[a] === "range"
-                        ? Filled_Part(values[a])
+                    parts[a] = readings[a] === FILLED_PART ? Filled_Part(values[a])
+                        : readings[a] === WHOLE_BLOCK ? Whole_Block(values[a])
                         : {rows: [[values[a]]], row_count: 1, column_count: 1};
                     cell_counts[a] = parts[a].row_count * parts[a].column_count;
                 }
@@ -247,7 +267,7 @@
                             }
                         }
                         call_arguments.push(pointers[a]);
-                        if (kinds[a] === "range") call_arguments.push(part.row_count, part.column_count);
+                        if (readings[a] !== ONE_CELL) call_arguments.push(part.row_count, part.column_count);
                     }
                     exports[name](...call_arguments);
                     return Result_Of(entry);
@@ -259,91 +279,9 @@
             };
         }
 
-        // A function that spreads: the arguments broadcast to the result's shape, one cell per
-        // argument and element into the module, one call for all elements.
-        function Spreading_Function(entry) {
-            const name = Export_Name(entry);
-            return (...values) => {
-                const blocks = values.map(Rows_Of);
-                const rows = Math.max(...blocks.map((b) => b.length));
-                const columns = Math.max(...blocks.map((b) => (b.length ? b[0].length : 0)));
-                const n = rows * columns;
-                try {
-                    const pointers = Areas(blocks.map(() => n).concat([n]));
-                    if (pointers === null) return [[Error_Value("#NUM!")]];
-                    const cells = Cells_View();
-                    blocks.forEach((block, a) => Put_Broadcast(cells, pointers[a], block, rows, columns));
-                    exports[name](...pointers, n);
-                    return Spread_Result(Cells_View(), pointers[blocks.length], blocks, rows, columns);
-                } catch (error) {
-                    return [[Recovered(error)]];
-                } finally {
-                    Done_With_Areas();
-                }
-            };
-        }
-
-        // One argument's cells at each element of the result; where the argument has no cell
-        // (past the shorter of two sizes) the cell is left unwritten: that element is #N/A.
-        function Put_Broadcast(cells, pointer, block, rows, columns) {
-            const first = pointer / CELL_BYTES;
-            const block_rows = block.length;
-            const block_columns = block_rows ? block[0].length : 0;
-            if (columns === 1) {
-                // A column, the commonest spread: one cell a row.
-                for (let i = 0; i < rows; ++i) {
-                    const row = block[block_rows === 1 ? 0 : i];
-                    if (row !== undefined) Put_Cell(cells, first + i, row[0]);
-                }
-                return;
-            }
-            for (let i = 0; i < rows; ++i) {
-                const row = block[block_rows === 1 ? 0 : i];
-                if (row === undefined) continue;
-                for (let j = 0; j < columns; ++j) {
-                    const column = block_columns === 1 ? 0 : j;
-                    if (column < block_columns) Put_Cell(cells, first + i * columns + j, row[column]);
-                }
-            }
-        }
-
-        // The elements every argument has: the result's own extent, or the shortest extent of
-        // the arguments that are longer than 1.
-        function Common_Extent(blocks, extent_of, full) {
-            let common = full;
-            for (const block of blocks) {
-                const extent = extent_of(block);
-                if (extent !== 1 && extent < common) common = extent;
-            }
-            return common;
-        }
-
-        function Spread_Result(cells, pointer, blocks, rows, columns) {
-            const first = pointer / CELL_BYTES;
-            const row_limit = Common_Extent(blocks, (b) => b.length, rows);
-            const column_limit = Common_Extent(blocks, (b) => (b.length ? b[0].length : 0), columns);
-            const not_available = Error_Value("#N/A");
-            const result = new Array(rows);
-            for (let i = 0; i < rows; ++i) {
-                if (columns === 1) {
-                    // A column, the commonest spread: each row made at once.
-                    result[i] = [i < row_limit ? Excel_Value(cells, first + i) : not_available];
-                    continue;
-                }
-                const row = new Array(columns);
-                for (let j = 0; j < columns; ++j) {
-                    row[j] = i < row_limit && j < column_limit
-                        ? Excel_Value(cells, first + i * columns + j)
-                        : not_available;
-                }
-                result[i] = row;
-            }
-            return result;
-        }
-
         const functions = {};
         for (const entry of function_list.functions) {
-            functions[entry.name] = Spreads(entry) ? Spreading_Function(entry) : Block_Function(entry);
+            functions[entry.name] = Block_Function(entry);
         }
         // The module's exports now in use (a trap replaces them), for tests and benchmarks.
         functions.Module_Exports = () => exports;

@@ -1,13 +1,12 @@
 // The WebAssembly module of the Excel add-in: the worksheet functions over cell values
 // (hosts/calc/cell_functions.cpp, the rules the Calc extension computes by) exported with a C
 // ABI that the add-in's JavaScript calls. Each function of hosts/worksheet_functions.json is
-// exported under its name without CK in the project's style (CKSOLVE_MATRIX as Solve_Matrix): a
-// range argument as its cells (row by
-// row), rows and columns; a value argument as a pointer to its one cell; the result, one number
-// or an array, left in the module's result block (Result_*). The functions of one-value
-// arguments and one number instead come as <name>_Each, which computes n elements from one
-// cell value per argument and element: the add-in spreads arrays over them. Every cell value
-// crosses in memory, never as a call's number: an error value's bits must arrive unchanged.
+// exported under its name without CK in the project's style (CKSOLVE_MATRIX as Solve_Matrix):
+// a block of cells (a range, or any argument of the functions that spread over arrays) as its
+// cells row by row, rows and columns; a value argument as a pointer to its one cell. The
+// result, one number or an array, is left in the module's result block (Result_*). Every cell
+// value crosses in memory, never as a call's number: an error value's bits must arrive
+// unchanged.
 //
 // Cell values are the cell functions' doubles: a number, an error value (a quiet NaN carrying
 // the error's code), or NOT_A_NUMBER for a text, an empty cell or a logical value.
@@ -117,31 +116,36 @@ void Schedule(const double* rate, const double* periods, const double* payment) 
     Keep(cells::Schedule(*rate, *periods, *payment));
 }
 
-// The one-value functions element by element: out[m] from element m of each argument.
-CK_EXPORT(Payment_Each)
-void Payment_Each(const double* target, const double* rate, const double* periods, double* out,
-                  std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Payment(target[m], rate[m], periods[m]);
+// The one-value functions over blocks of arguments, spread element by element as the cell
+// functions spread them (a size of 1 repeats, the elements past a shorter argument are #N/A).
+CK_EXPORT(Payment)
+void Payment(const double* target, std::int32_t target_rows, std::int32_t target_columns,
+             const double* rate, std::int32_t rate_rows, std::int32_t rate_columns,
+             const double* periods, std::int32_t periods_rows, std::int32_t periods_columns) {
+    Keep(cells::Payment(Block_Of(target, target_rows, target_columns),
+                        Block_Of(rate, rate_rows, rate_columns),
+                        Block_Of(periods, periods_rows, periods_columns)));
 }
-CK_EXPORT(Enthalpy_Water_Liquid_Each)
-void Enthalpy_Water_Liquid_Each(const double* T, double* out, std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Water_Liquid(T[m]);
+CK_EXPORT(Enthalpy_Water_Liquid)
+void Enthalpy_Water_Liquid(const double* T, std::int32_t rows, std::int32_t columns) {
+    Keep(cells::Enthalpy_Water_Liquid(Block_Of(T, rows, columns)));
 }
-CK_EXPORT(Enthalpy_Water_Vapour_Each)
-void Enthalpy_Water_Vapour_Each(const double* T, double* out, std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Water_Vapour(T[m]);
+CK_EXPORT(Enthalpy_Water_Vapour)
+void Enthalpy_Water_Vapour(const double* T, std::int32_t rows, std::int32_t columns) {
+    Keep(cells::Enthalpy_Water_Vapour(Block_Of(T, rows, columns)));
 }
-CK_EXPORT(Enthalpy_Ethanol_Liquid_Each)
-void Enthalpy_Ethanol_Liquid_Each(const double* T, double* out, std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Ethanol_Liquid(T[m]);
+CK_EXPORT(Enthalpy_Ethanol_Liquid)
+void Enthalpy_Ethanol_Liquid(const double* T, std::int32_t rows, std::int32_t columns) {
+    Keep(cells::Enthalpy_Ethanol_Liquid(Block_Of(T, rows, columns)));
 }
-CK_EXPORT(Enthalpy_Ethanol_Vapour_Each)
-void Enthalpy_Ethanol_Vapour_Each(const double* T, double* out, std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Enthalpy_Ethanol_Vapour(T[m]);
+CK_EXPORT(Enthalpy_Ethanol_Vapour)
+void Enthalpy_Ethanol_Vapour(const double* T, std::int32_t rows, std::int32_t columns) {
+    Keep(cells::Enthalpy_Ethanol_Vapour(Block_Of(T, rows, columns)));
 }
-CK_EXPORT(Power_Each)
-void Power_Each(const double* x, const double* y, double* out, std::int32_t n) {
-    for (std::int32_t m = 0; m < n; ++m) out[m] = cells::Power(x[m], y[m]);
+CK_EXPORT(Power)
+void Power(const double* x, std::int32_t x_rows, std::int32_t x_columns, const double* y,
+           std::int32_t y_rows, std::int32_t y_columns) {
+    Keep(cells::Power(Block_Of(x, x_rows, x_columns), Block_Of(y, y_rows, y_columns)));
 }
 
 // Allocation that traps when memory is exhausted. The module's C++ library, built without
