@@ -42,7 +42,7 @@ export ADDIN_URL
 dist:   ## build native, win32, win64 and wasm32 and write the release packages into dist/
 	@scripts/dist.sh
 
-docs:   ## rewrite docs/functions.md's table from hosts/worksheet_functions.json, and docs/matrix_layout.svg
+docs:   ## rewrite the tables of docs/functions.md and docs/c-api.md and docs/matrix_layout.svg from the tree's lists
 	@scripts/user_texts.py reference
 	@scripts/matrix_layout.py
 
