@@ -123,6 +123,30 @@ function(ck_add_vba_check)
   ck_python_test_properties(vba.check_finds_faults)
 endfunction()
 
+# The VBA modules' own code run from cells in LibreOffice Basic's VBA mode, over the built shared
+# objects, in one headless office (tests/hosts/vba/vba_modules_run_test.py). Besides the office
+# it needs the office's Python script provider (Debian: libreoffice-script-provider-python),
+# through which the Declares' stand-ins call the libraries.
+function(ck_add_vba_run_test)
+  get_filename_component(office_program ${CK_SOFFICE} REALPATH)
+  get_filename_component(office_program ${office_program} DIRECTORY)
+  if(NOT ck_office_drivable OR NOT EXISTS ${office_program}/pythonscript.py)
+    message(STATUS "VBA modules' run test not added: needs soffice, timeout, /usr/bin/python3 "
+                   "with the uno module and the office's Python script provider (Debian: "
+                   "libreoffice-calc-nogui, python3-uno, libreoffice-script-provider-python)")
+    return()
+  endif()
+  set(limit_seconds 120)
+  add_test(NAME vba.modules_run
+           COMMAND ${CK_TIMEOUT} --kill-after=10 ${limit_seconds}
+                   ${CK_OFFICE_PYTHON} ${CK_TESTS_DIR}/hosts/vba/vba_modules_run_test.py
+                   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/bin
+                   ${CMAKE_CURRENT_BINARY_DIR}/vba_run)
+  ck_python_test_properties(vba.modules_run)
+  math(EXPR ctest_limit "${limit_seconds} + 30")
+  set_tests_properties(vba.modules_run PROPERTIES TIMEOUT ${ctest_limit})
+endfunction()
+
 # Windows: the version resource of every library and program, read back from the built files.
 function(ck_add_version_resource_check)
   get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)

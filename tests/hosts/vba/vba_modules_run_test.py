@@ -77,6 +77,11 @@ Private Function Ck_Invoke(ByVal routine As String, ByVal arguments As Variant) 
     Ck_Invoke = script.invoke(arguments, out_positions, out_values)
 End Function
 
+' True, once the modules of the library have compiled.
+Public Function Ck_Compiled() As Boolean
+    Ck_Compiled = True
+End Function
+
 Public Function Ck_Last_Dll_Error() As Long
     Ck_Last_Dll_Error = last_dll_error
 End Function
@@ -721,13 +726,14 @@ def Computed_Workbook(office, modules, book, cases):
 
 
 def Compile(document):
-    """Calls a procedure of the document's Basic, which compiles every module of its library
-    first: a module that does not compile raises here, with the office's message, rather than
-    leaving its cells empty."""
+    """Calls a function of the document's Basic, which compiles every module of its library
+    first: when one does not compile, the office runs nothing and answers nothing, and every
+    cell would be empty."""
     script = document.getScriptProvider().getScript(
-        "vnd.sun.star.script:Standard.cellkits_bridge.Ck_Last_Dll_Error"
+        "vnd.sun.star.script:Standard.cellkits_bridge.Ck_Compiled"
         "?language=Basic&location=document")
-    script.invoke((), (), ())
+    if script.invoke((), (), ())[0] is not True:
+        raise SystemExit("the bridged modules do not compile in the office")
 
 
 def Read_Fault(path):
