@@ -109,10 +109,20 @@ function(ck_python_test_properties name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT PYTHONPATH=${CK_TESTS_DIR}/support)
 endfunction()
 
-# The VBA modules of hosts/vba/ against every library's export list and header and the list of
-# worksheet functions. They are sources, the same for every target, so one tree checks them; a
-# second test makes the faults the check is for and requires it to name each.
+# The VBA modules of hosts/vba/: their generated lists (the DLLs, the Declares, the Insert
+# Function texts) equal to what hosts/vba/generate_lists.py writes from the libraries' export
+# lists and headers and hosts/worksheet_functions.json, and what the hand-written code must do
+# checked on its text. They are sources, the same for every target, so one tree checks them; a
+# second test makes the faults the check is for and requires it to name each. The target
+# ck_vba_lists writes the generated lists into the modules.
 function(ck_add_vba_check)
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  set(generator ${PROJECT_SOURCE_DIR}/hosts/vba/generate_lists.py)
+  add_test(NAME vba.generated_lists
+           COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} check ${libraries})
+  add_custom_target(ck_vba_lists
+                    COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} write ${libraries}
+                    COMMENT "Writing the generated lists of the VBA modules")
   add_test(NAME vba.declarations
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py
                    ${PROJECT_SOURCE_DIR})
