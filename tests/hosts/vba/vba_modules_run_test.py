@@ -12,11 +12,13 @@
 # loader's LoadLibraryW stand-in mapped under the DLL's file name (win64/ beside the workbook, as
 # the cellkits zip unpacks), as Windows binds a Declare.
 #
+# Then each of FAULTS, a mistake a developer could make in the worksheet functions' code, is
+# made in a copy of its own, run the same way in the same office, and must change the result
+# of the case it names.
+#
 # Run with the Python that Debian's python3-uno belongs to, with the office's Python script
 # provider (Debian: libreoffice-script-provider-python):
-#   /usr/bin/python3 vba_modules_run_test.py SOURCE_DIR LIBRARY_DIR WORK_DIR [FAULT]
-# FAULT, for showing the test fails, is a file holding "old text" and "new text" separated by a
-# line "----", replaced once in the copy of cellkits_functions.bas before it is bridged.
+#   /usr/bin/python3 vba_modules_run_test.py SOURCE_DIR LIBRARY_DIR WORK_DIR
 
 import ctypes
 import glob
@@ -47,6 +49,46 @@ REGISTRATION = ("Cellkits_Register", "Describe", "Hold_Back", "Report_Registrati
 # LibreOffice cell as the text "Error <number>".
 EXCEL_ERRORS = {2000: "#NULL!", 2007: "#DIV/0!", 2015: "#VALUE!", 2023: "#REF!",
                 2029: "#NAME?", 2036: "#NUM!", 2042: "#N/A"}
+
+# (what the change breaks, text of cellkits_functions.bas replaced (its first occurrence),
+# replacement, the case whose result it must change). Texts use the modules' line ends.
+FAULTS = [
+    ("an error value in CKMEAN's argument answered #VALUE!",
+     "        CKMEAN = failure\r\n", "        CKMEAN = CVErr(xlErrValue)\r\n",
+     "=CKMEAN(L1:L2)"),
+    ("every row of a one-column range taken for empty",
+     "For j = block.first_column To block.first_column + block.column_count - 1\r\n"
+     "        If Not IsEmpty(values(i, j))",
+     "For j = block.first_column To block.first_column + block.column_count - 2\r\n"
+     "        If Not IsEmpty(values(i, j))",
+     "=CKMEAN(H3)"),
+    ("a range's form checked while it is read",
+     "    Drop_Empty_End argument, block\r\n",
+     "    Drop_Empty_End argument, block\r\n"
+     "    If Not Has_Form(block, ONE_LINE) Then block.row_count = 0\r\n",
+     "=CKSOLVE(P1:Q2)"),
+    ("the first series' form checked before the second's errors",
+     "    If Error_Found(b, block_b, failure) Then Exit Function\r\n",
+     "    If Not Has_Form(block_a, ONE_LINE) Then Exit Function\r\n"
+     "    If Error_Found(b, block_b, failure) Then Exit Function\r\n",
+     "=CKADD(F1:G2;L2)"),
+    ("each cell's form checked before the next cell's errors",
+     "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n",
+     "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n"
+     "        If Not Has_Form(blocks(k), ONE_CELL) Then Exit Function\r\n",
+     "=CKPOWER(H1:H2;L2)"),
+    ("a payment's count held to more than 32 bits",
+     "CK_MOST_PERIODS As Double = 2147483647#", "CK_MOST_PERIODS As Double = 4294967295#",
+     "=CKPAYMENT(200000;0.01;2147483648)"),
+    ("a payment's count taken as any 32-bit whole number",
+     "If Not Count_Value(cell_values(2), CK_MOST_PERIODS, n, failure) Then GoTo refused",
+     "If Not Whole_Long_In(cell_values(2), n) Then GoTo refused",
+     "=CKPAYMENT(200000;0.01;-12)"),
+    ("a count beyond the most a function takes answered #VALUE!",
+     "    ElseIf x < 1 Or x > most Then\r\n        failure = CVErr(xlErrNum)\r\n",
+     "    ElseIf x < 1 Or x > most Then\r\n        failure = CVErr(xlErrValue)\r\n",
+     "=CKSCHEDULE(0.01;1048577;100)"),
+]
 
 # The Basic half of the bridge, a module of its own in the document.
 BRIDGE_MODULE = """Option VBASupport 1
@@ -590,6 +632,7 @@ def Cases(native):
         ("=CKSOLVE(A1:C3)", Error("#VALUE!")),
         ("=CKADD(H1:H4;I1:I3)", Error("#VALUE!")),
         ("=CKPOWER(H1:H2;2)", Error("#VALUE!")),
+        ("=CKPOWER(H1:H2;L2)", Error("#DIV/0!")),
         # Non-finite results, and counts: whole, within the function's domain.
         ("=CKSOLVE(A5:C6)", nan_column),
         ("=CKPOWER(0;-1)", Error("#NUM!")),
@@ -696,9 +739,9 @@ def Workbook_Folder(work_dir, source_dir, library_dir):
     return book
 
 
-def Computed_Workbook(office, modules, book, cases):
-    """The cases in a document with the bridged modules, saved as .ods in book, opened again
-    with macros allowed and recalculated: the failures."""
+def Computed_Workbook(office, modules, book, cases, file_name):
+    """The cases in a document with the bridged modules, saved in book as file_name (.ods),
+    opened again with macros allowed and recalculated: the failures."""
     hidden = Property("Hidden", True)
     document = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                    (hidden,))
@@ -710,7 +753,7 @@ def Computed_Workbook(office, modules, book, cases):
     sheet = document.Sheets.getByIndex(0)
     Fill(sheet)
     Place(sheet, cases)
-    url = uno.systemPathToFileUrl(os.path.join(book, "workbook.ods"))
+    url = uno.systemPathToFileUrl(os.path.join(book, file_name))
     document.storeToURL(url, (Property("FilterName", "calc8"),))
     document.close(True)
     always_run_macros = 4  # com.sun.star.document.MacroExecMode.ALWAYS_EXECUTE_NO_WARN
@@ -736,15 +779,21 @@ def Compile(document):
         raise SystemExit("the bridged modules do not compile in the office")
 
 
-def Read_Fault(path):
-    old, new = open(path, encoding="utf-8").read().split("\n----\n")
-    return old.replace("\n", "\r\n"), new.replace("\n", "\r\n")
+def Missed_Faults(office, source_dir, book, cases):
+    """The faults of FAULTS that leave the result of their case as it should be. Each is run on
+    its case alone."""
+    missed = []
+    for index, (what, old, new, formula) in enumerate(FAULTS):
+        named = [case for case in cases if case[0] == formula]
+        failures = Computed_Workbook(office, Bridged_Modules(source_dir, (old, new)), book, named,
+                                     f"fault_{index}.ods")
+        if not any(failure.startswith(formula + ", ") for failure in failures):
+            missed.append(f"{what}: {formula} is as it should be")
+    return missed
 
 
 def main():
     source_dir, library_dir, work_dir = sys.argv[1:4]
-    fault = Read_Fault(sys.argv[4]) if len(sys.argv) > 4 else None
-    modules = Bridged_Modules(source_dir, fault)
     shutil.rmtree(work_dir, ignore_errors=True)
     profile = os.path.join(work_dir, "profile")
     scripts = os.path.join(profile, "user", "Scripts", "python")
@@ -755,15 +804,21 @@ def main():
     cases = Cases(Native(library_dir))
     office = Office(uno.systemPathToFileUrl(profile))
     try:
-        failures = Computed_Workbook(office, modules, book, cases)
+        failures = Computed_Workbook(office, Bridged_Modules(source_dir, None), book, cases,
+                                     "workbook.ods")
+        missed = [] if failures else Missed_Faults(office, source_dir, book, cases)
     finally:
         office.End()
-    for failure in failures:
+    for failure in failures + missed:
         print(failure)
     if failures:
         print("%d of the results are wrong" % len(failures))
         return 1
-    print("%d worksheet function cases computed by the VBA modules" % len(cases))
+    if missed:
+        print("%d of the faults change no result" % len(missed))
+        return 1
+    print("%d worksheet function cases computed by the VBA modules; each of the %d faults "
+          "changes the result it should" % (len(cases), len(FAULTS)))
     return 0
 
 
