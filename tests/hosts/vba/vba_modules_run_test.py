@@ -10,7 +10,8 @@
 # its name that hands the same arguments, and the memory a Declare would hand over, to
 # native_calls.py in the office's process, which calls that export of the shared object the
 # loader's LoadLibraryW stand-in mapped under the DLL's file name (win64/ beside the workbook, as
-# the cellkits zip unpacks), as Windows binds a Declare.
+# the cellkits zip unpacks), as Windows binds a Declare. A second workbook, without the DLLs
+# beside it, shows #VALUE! and the loader's message naming the file and the folder.
 #
 # Then each of FAULTS, a mistake a developer could make in the worksheet functions' code, is
 # made in a copy of its own, run the same way in the same office, and must change the result
@@ -117,6 +118,15 @@ Private Function Ck_Invoke(ByVal routine As String, ByVal arguments As Variant) 
     script = provider.getScript("vnd.sun.star.script:native_calls.py$" & routine & _
                                 "?language=Python&location=user")
     Ck_Invoke = script.invoke(arguments, out_positions, out_values)
+End Function
+
+' Why Cellkits_Load cannot load the DLLs (its error's description), or "" when it can.
+Public Function Ck_Load_Problem() As String
+    On Error GoTo not_loaded
+    Cellkits_Load
+    Exit Function
+not_loaded:
+    Ck_Load_Problem = Err.Number & ": " & Err.Description
 End Function
 
 ' True, once the modules of the library have compiled.
@@ -289,7 +299,11 @@ End Function
 #    element's indices, and every call passes "M, Array(1, 1)" where it passed "M(1, 1)" (a
 #    plain variable: "mean, Empty"): a Basic procedure cannot reach an array through one
 #    element passed ByRef. LongPtr, the loader's handles and string addresses, becomes Variant,
-#    and StrPtr(s) is s itself: Basic has neither.
+#    and StrPtr(s) is s itself: Basic has neither. Of the loader's calls into kernel32,
+#    native_calls.py does LoadLibraryW (a path's "\" read as "/") and GetModuleHandleW;
+#    FreeLibrary and GetModuleFileNameW, which run only for a DLL of the same name that another
+#    workbook loaded from another folder, it does not: that case is workbook_loading_test's
+#    (on Windows) and the static check's.
 # 4. range.Value2 is Ck_Value2(range): the office has no Value2, and its Value gives an error
 #    cell as a number, so that no error value would ever reach the module.
 # 5. CountLarge is Count, which the office has, and no sheet here has 2^31 cells.
@@ -297,7 +311,10 @@ End Function
 # 7. Err.LastDllError, which the office lacks, is what the last LoadLibraryW stand-in left.
 # 8. "LSet words = bits" (a Type onto another, which the office does not compile) sets the two
 #    words from the bits of bits.x.
-# 9. The procedures of Cellkits_Register (REGISTRATION) are left out.
+# 9. Cellkits_Register and what only it uses (REGISTRATION) are left out: the office has no
+#    MacroOptions and no Insert Function dialog to describe the functions to, and does not
+#    compile a ReDim of a Type's array member. Its texts are generated (generate_lists.py) and
+#    its always running to the end is check_vba_modules.py's.
 # 10. "a(k) = a(k)(i, j)", an array element given a value read through itself, and
 #     "argument = …Value2…", a range argument replaced by its values, are "Ck_Let target,
 #     value": the office leaves such an element as it was, and assigns a value to a Variant
@@ -306,10 +323,14 @@ End Function
 #     "Ck_Object(argument).member": once such a parameter is used with a member, the office
 #     makes it a copy, so that the caller never sees what the procedure then assigns to it
 #     (the range's values, change 10).
+#
+# Two gaps are the test's to read around, not the copy's: a CVErr returned to a cell shows as the
+# text "Error <number>" (EXCEL_ERRORS names it), and cells call a document's Basic functions only
+# once it is saved as .ods and opened again with macros allowed (Computed_Workbook does so).
 
 
 def Resolve_Conditionals(statements):
-    """Statement 2: only the statements of the branches 64-bit Office for Windows compiles."""
+    """Change 2: only the statements of the branches 64-bit Office for Windows compiles."""
     kept, taking = [], [True]
     for code in statements:
         match = re.match(r"^#If\s+(\w+)\s+Then$", code)
@@ -452,7 +473,7 @@ def By_Reference_Variants(code):
 
 
 def Bridged(statements, declares):
-    """Changes 3 to 11 on the statements of one module."""
+    """Changes 3 to 8, 10 and 11 on the statements of one module."""
     lines, variants = [], []
     for code in statements:
         match = DECLARE.match(code)
@@ -530,6 +551,13 @@ CELLS = {
     # A row below every result (the results go into columns X to AA, rows 1 on).
     "A200:C200": [[1, 2, 6]],
 }
+
+
+# The error Cellkits_Load raises, vbObjectError + 513.
+LOAD_ERROR = -2147221504 + 513
+
+# The sheet whose used range is too large to read whole.
+WIDE_SHEET = "Wide"
 
 
 class Error:
@@ -616,6 +644,9 @@ def Cases(native):
         ("=CKROW_TOTALS(F1:G9)", [[3], [7]]),
         ("=CKMEAN(M2:M9)", Error("#VALUE!")),
         ("=CKMEAN(AE1:AE9)", Error("#VALUE!")),
+        # A used part of more cells than may be read is refused unread, after the error values.
+        (f"=CKMEAN(${WIDE_SHEET}.A:Q)", Error("#VALUE!")),
+        (f"=CKADD(${WIDE_SHEET}.A:Q;L1)", Error("#N/A")),
         # Cells that are no numbers: an empty cell between numbers, text, a formula's "".
         ("=CKMEAN(N1:N3)", Error("#VALUE!")),
         ("=CKMEAN(M1)", Error("#VALUE!")),
@@ -657,7 +688,14 @@ def Cases(native):
 RESULT_COLUMN = 23
 
 
-def Fill(sheet):
+def Fill(document):
+    """The argument cells of the first sheet, and a second sheet used from A1 to the last row
+    of column Q: 17 columns of 1,048,576 rows, more cells than a range argument may bring in."""
+    sheet = document.Sheets.getByIndex(0)
+    document.Sheets.insertNewByName(WIDE_SHEET, 1)
+    wide = document.Sheets.getByName(WIDE_SHEET)
+    wide.getCellRangeByName("A1").setValue(1)
+    wide.getCellRangeByName("Q1048576").setValue(1)
     for area, rows in CELLS.items():
         block = sheet.getCellRangeByName(area)
         for i, row in enumerate(rows):
@@ -741,7 +779,8 @@ def Workbook_Folder(work_dir, source_dir, library_dir):
 
 def Computed_Workbook(office, modules, book, cases, file_name):
     """The cases in a document with the bridged modules, saved in book as file_name (.ods),
-    opened again with macros allowed and recalculated: the failures."""
+    opened again with macros allowed and recalculated: the failures, and why Cellkits_Load
+    cannot load the DLLs ("" when it can)."""
     hidden = Property("Hidden", True)
     document = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
                                                    (hidden,))
@@ -750,9 +789,8 @@ def Computed_Workbook(office, modules, book, cases, file_name):
     library.insertByName("cellkits_bridge", BRIDGE_MODULE)
     for name, text in modules.items():
         library.insertByName(name, text)
-    sheet = document.Sheets.getByIndex(0)
-    Fill(sheet)
-    Place(sheet, cases)
+    Fill(document)
+    Place(document.Sheets.getByIndex(0), cases)
     url = uno.systemPathToFileUrl(os.path.join(book, file_name))
     document.storeToURL(url, (Property("FilterName", "calc8"),))
     document.close(True)
@@ -763,20 +801,37 @@ def Computed_Workbook(office, modules, book, cases, file_name):
         Compile(document)
         document.calculateAll()
         sheet = document.Sheets.getByIndex(0)
-        return Check(Place(sheet, cases))
+        return Check(Place(sheet, cases)), Basic_Function(document, "Ck_Load_Problem")()
     finally:
         document.close(True)
+
+
+def Basic_Function(document, name):
+    """The function name of the document's module cellkits_bridge, to call with no arguments."""
+    script = document.getScriptProvider().getScript(
+        f"vnd.sun.star.script:Standard.cellkits_bridge.{name}?language=Basic&location=document")
+    return lambda: script.invoke((), (), ())[0]
 
 
 def Compile(document):
     """Calls a function of the document's Basic, which compiles every module of its library
     first: when one does not compile, the office runs nothing and answers nothing, and every
     cell would be empty."""
-    script = document.getScriptProvider().getScript(
-        "vnd.sun.star.script:Standard.cellkits_bridge.Ck_Compiled"
-        "?language=Basic&location=document")
-    if script.invoke((), (), ())[0] is not True:
+    if Basic_Function(document, "Ck_Compiled")() is not True:
         raise SystemExit("the bridged modules do not compile in the office")
+
+
+def Without_Libraries(office, modules, work_dir):
+    """A workbook without the DLLs beside it: its cells show #VALUE!, and Cellkits_Load says
+    which DLL is not in which folder. The failures."""
+    book = os.path.join(work_dir, "book_without_libraries")
+    os.makedirs(book)
+    failures, problem = Computed_Workbook(office, modules, book,
+                                          [("=CKPOWER(2;10)", Error("#VALUE!"))], "workbook.ods")
+    expected = f"{LOAD_ERROR}: cellkits: arithkit.dll is not in {book}\\win64\\. Unpack the"
+    if not problem.startswith(expected):
+        failures.append(f"without the DLLs, Cellkits_Load says {problem!r}, not {expected!r}…")
+    return failures
 
 
 def Missed_Faults(office, source_dir, book, cases):
@@ -785,8 +840,8 @@ def Missed_Faults(office, source_dir, book, cases):
     missed = []
     for index, (what, old, new, formula) in enumerate(FAULTS):
         named = [case for case in cases if case[0] == formula]
-        failures = Computed_Workbook(office, Bridged_Modules(source_dir, (old, new)), book, named,
-                                     f"fault_{index}.ods")
+        failures, _ = Computed_Workbook(office, Bridged_Modules(source_dir, (old, new)), book,
+                                        named, f"fault_{index}.ods")
         if not any(failure.startswith(formula + ", ") for failure in failures):
             missed.append(f"{what}: {formula} is as it should be")
     return missed
@@ -804,8 +859,11 @@ def main():
     cases = Cases(Native(library_dir))
     office = Office(uno.systemPathToFileUrl(profile))
     try:
-        failures = Computed_Workbook(office, Bridged_Modules(source_dir, None), book, cases,
-                                     "workbook.ods")
+        modules = Bridged_Modules(source_dir, None)
+        failures, problem = Computed_Workbook(office, modules, book, cases, "workbook.ods")
+        if problem:
+            failures.append(f"the DLLs do not load from {book}/win64: {problem}")
+        failures += Without_Libraries(office, modules, work_dir)
         missed = [] if failures else Missed_Faults(office, source_dir, book, cases)
     finally:
         office.End()
