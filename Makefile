@@ -31,7 +31,7 @@ FUZZ_SECONDS ?= 600
 fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
-powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
+powercheck: ## re-derive the power's stated error bounds, then compare it with MPFR on 10^8 random pairs
 	@scripts/powercheck.sh
 
 dist:   ## build native, win32 and win64 and write the release packages into dist/

@@ -7,8 +7,9 @@
 # What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
 # and of the release packages.
 packages_common="cmake make g++ googletest python3"
-# The power's check against MPFR (power_mpfr_test, make powercheck).
-packages_mpfr="libmpfr-dev"
+# The power's check against MPFR (power_mpfr_test, make powercheck), and mpmath, with which
+# scripts/power_bounds.py re-derives the power's stated error bounds.
+packages_mpfr="libmpfr-dev python3-mpmath"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
 # under ThreadSanitizer, and fuzzed with libFuzzer.
@@ -26,9 +27,12 @@ packages_lint="pyflakes3 shellcheck cmake-format"
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
 # the extension's C++ component, the office, and Python-UNO, which only the tests need (they
-# drive the office over a pipe); the extension itself needs no Python. The VBA modules' run test
-# also needs the office's Python script provider, through which its Basic calls the libraries.
-packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev libreoffice-script-provider-python"
+# drive the office over a pipe), with msoffcrypto-tool, with which the Calc test decrypts a
+# workbook the extension saved encrypted; the extension itself needs no Python. The VBA modules'
+# run test also needs the office's Python script provider, through which its Basic calls the
+# libraries.
+packages_calc="libreoffice-calc-nogui python3-uno python3-msoffcrypto-tool libreoffice-dev"
+packages_calc="$packages_calc libreoffice-script-provider-python"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"

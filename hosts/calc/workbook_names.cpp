@@ -197,7 +197,7 @@ void Type_Names_If_Saved_As_Office_Open_Xml(const uno::Reference<uno::XComponent
                                             const uno::Reference<css::frame::XModel>& model) {
     const OUString url = model->getURL();
     if (url.startsWithIgnoreAsciiCase("file:") && Is_Office_Open_Xml_Filter(Filter_Of(model))) {
-        Type_Names_In_Saved_Workbook(context, url);
+        Type_Names_In_Saved_Workbook(context, model, url);
     }
 }
 

@@ -41,15 +41,18 @@ def Install_Extensions(profile_url, extensions):
 
 
 class Office:
-    """A headless office on a pipe of its own, ended with every process it started."""
+    """A headless office on a pipe of its own, ended with every process it started. environment
+    (a dict) adds variables to the office's environment; log (an open file) receives its
+    standard error, where the office and its components log."""
 
-    def __init__(self, profile_url):
+    def __init__(self, profile_url, environment=None, log=None):
         self.pipe = "cellkits_calc_test_%d" % os.getpid()
         self.process = subprocess.Popen(
             ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
              "--nolockcheck", "-env:UserInstallation=" + profile_url,
              "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
-            stdin=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stderr=log,
+            env=dict(os.environ, **environment) if environment else None)
         try:
             self.context = self.Connect()
         except BaseException:

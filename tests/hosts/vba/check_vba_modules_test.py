@@ -3,8 +3,8 @@
 
 Each case copies what the check reads (the VBA modules and README.txt, the list of worksheet
 functions) into a scratch tree, makes one change a developer could make by mistake, and requires
-the check to fail naming it. The unchanged copy
-must pass, so that every failure below is the change's.
+the check to fail naming it. The unchanged copy must pass, so that every failure below is the
+change's.
 
 usage: check_vba_modules_test.py SOURCE_DIR
 """
@@ -64,7 +64,7 @@ FAULTS = [
      "Cellkits_Load never calls FreeLibrary"),
     ("a range read whole", FUNCTIONS,
      "Set used = Intersect(argument, argument.Worksheet.UsedRange)", "Set used = argument",
-     "used.Value2 is read without the cut to its sheet's used range"),
+     "CKADD never reaches the reader that cuts a range to its used range"),
     ("a range read before its size is known", FUNCTIONS,
      "    If used.CountLarge > CK_MOST_CELLS Then Exit Sub\r\n", "",
      "is read before its size is checked with used.CountLarge"),
@@ -82,6 +82,30 @@ FAULTS = [
      "    ReDim interest(0 To 0)\r\n"
      "    If Not Count_Value(cell_values(1), CK_SHEET_ROWS, n, failure) Then GoTo refused\r\n",
      "CKSCHEDULE allocates or computes before it holds its count to CK_SHEET_ROWS"),
+    ("a spreading function's range cut to the used range", FUNCTIONS,
+     "        Read_Whole_Argument arguments(k), blocks(k)\r\n",
+     "        Read_Argument arguments(k), blocks(k)\r\n",
+     "CKPOWER reaches the reader that cuts a range to its used range"),
+    ("a spreading function that reads its arguments for every cell", FUNCTIONS,
+     "            If Not Elements_At(arguments, blocks, r, c, values, result(r, c)) Then\r\n"
+     "            ElseIf Not Number_Value(values(0), x_value, result(r, c)) Then\r\n",
+     "            If Not Spread_In(arguments, blocks, spread, values, result, failure) Then\r\n"
+     "            ElseIf Not Elements_At(arguments, blocks, r, c, values, result(r, c)) Then\r\n"
+     "            ElseIf Not Number_Value(values(0), x_value, result(r, c)) Then\r\n",
+     "CKPOWER reads its arguments inside the loop over the result's cells"),
+    ("a spreading function that calls the DLL before its loop", FUNCTIONS,
+     "    arguments = Array(x, y)\r\n",
+     "    arguments = Array(x, y)\r\n    x_value = calculate_exponential(2#, 2#)\r\n",
+     "CKPOWER calls the DLL outside its loop over the result's cells"),
+    ("a spreading function that returns each cell", FUNCTIONS,
+     "                result(r, c) = Result_Cell(calculate_exponential(x_value, y_value))\r\n",
+     "                CKPOWER = Result_Cell(calculate_exponential(x_value, y_value))\r\n",
+     "CKPOWER does not return its loop's result once"),
+    ("a spreading reader that reads a range cell by cell", FUNCTIONS,
+     "        argument = argument.Value2\r\n",
+     "        For k = 1 To block.row_count\r\n            x = argument.Cells(k, 1).Value2\r\n"
+     "        Next k\r\n",
+     "Read_Whole_Range reads Value2 in a loop"),
     ("an argument renamed in the list", LIST,
      '"name": "periods",\n          "description": "The number of periods, a whole number."',
      '"name": "n",\n          "description": "The number of periods, a whole number."',

@@ -74,16 +74,18 @@ FAULTS = [
      "    If Error_Found(b, block_b, failure) Then Exit Function\r\n",
      "=CKADD(F1:G2;L2)"),
     ("each cell's form checked before the next cell's errors",
+     "    Next k\r\n    For k = LBound(arguments) To UBound(arguments)\r\n"
      "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n",
+     "    Next k\r\n    For k = LBound(arguments) To UBound(arguments)\r\n"
      "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n"
      "        If Not Has_Form(blocks(k), ONE_CELL) Then Exit Function\r\n",
-     "=CKPOWER(H1:H2;L2)"),
+     "=CKSCHEDULE(H1:H2;L2;100)"),
     ("a payment's count held to more than 32 bits",
      "CK_MOST_PERIODS As Double = 2147483647#", "CK_MOST_PERIODS As Double = 4294967295#",
      "=CKPAYMENT(200000;0.01;2147483648)"),
     ("a payment's count taken as any 32-bit whole number",
-     "If Not Count_Value(cell_values(2), CK_MOST_PERIODS, n, failure) Then GoTo refused",
-     "If Not Whole_Long_In(cell_values(2), n) Then GoTo refused",
+     "ElseIf Count_Value(values(2), CK_MOST_PERIODS, n, result(r, c)) Then",
+     "ElseIf Whole_Long_In(values(2), n) Then",
      "=CKPAYMENT(200000;0.01;-12)"),
     ("a count beyond the most a function takes answered #VALUE!",
      "    ElseIf x < 1 Or x > most Then\r\n        failure = CVErr(xlErrNum)\r\n",
@@ -480,6 +482,7 @@ def Bridged(statements, declares):
         if match:
             lines += Stand_In(match.group(4), declares[match.group(4)])
             continue
+        code = re.sub(r"\b(\w+)\.Value2\b", r"Ck_Value2(\1)", code)
         opened = By_Reference_Variants(code)
         if opened is not None:
             variants = opened
@@ -487,7 +490,6 @@ def Bridged(statements, declares):
             for name in variants:
                 code = re.sub(rf"\b{name}\.(?=\w)", f"Ck_Object({name}).", code)
         code = Rewrite_Calls(code, declares)
-        code = re.sub(r"\b(\w+)\.Value2\b", r"Ck_Value2(\1)", code)
         code = re.sub(r"\.CountLarge\b", ".Count", code)
         code = re.sub(r"\bvbObjectError\b", "&H80040000", code)
         code = re.sub(r"\bLongPtr\b", "Variant", code)
@@ -662,8 +664,8 @@ def Cases(native):
         ("=CKMEAN(F1:G2)", Error("#VALUE!")),
         ("=CKSOLVE(A1:C3)", Error("#VALUE!")),
         ("=CKADD(H1:H4;I1:I3)", Error("#VALUE!")),
-        ("=CKPOWER(H1:H2;2)", Error("#VALUE!")),
-        ("=CKPOWER(H1:H2;L2)", Error("#DIV/0!")),
+        ("=CKSCHEDULE(H1:H2;L2;100)", Error("#DIV/0!", columns=3)),
+        ("=CKSCHEDULE(H1:H2;0;100)", Error("#VALUE!", columns=3)),
         # Non-finite results, and counts: whole, within the function's domain.
         ("=CKSOLVE(A5:C6)", nan_column),
         ("=CKPOWER(0;-1)", Error("#NUM!")),
@@ -681,6 +683,21 @@ def Cases(native):
         ("=CKENTHALPY_ETHANOL_LIQUID(100)", [[native.Enthalpy("H_L_Ethanol", 100)]]),
         ("=CKENTHALPY_ETHANOL_VAPOUR(H4)", [[native.Enthalpy("H_V_Ethanol", 4)]]),
         ("=CKENTHALPY_WATER_LIQUID(M1)", Error("#VALUE!")),
+        # The functions that spread over ranges and arrays: each range read whole, one row or
+        # column repeated along the others, #N/A where a shorter argument has no element, and
+        # a cell's own text or error value in that cell only.
+        ("=CKPOWER(H1:H4;2)", [[native.Power(x, 2)] for x in (1, 2, 3, 4)]),
+        ("=CKPOWER(H1:H4;F1:G1)", [[native.Power(x, y) for y in (1, 2)] for x in (1, 2, 3, 4)]),
+        ("=CKPOWER(H1:H4;I1:I2)", [[native.Power(1, 5)], [native.Power(2, 6)], ["#N/A"],
+                                   ["#N/A"]]),
+        ("=CKPOWER(K1:M1;2)", [[native.Power(2, 2), "#N/A", "#VALUE!"]]),
+        ("=CKPOWER(H1:H2;L2)", [["#DIV/0!"], ["#DIV/0!"]]),
+        ("=CKPOWER({2;3};{1|2})", [[native.Power(x, y) for x in (2, 3)] for y in (1, 2)]),
+        ("=CKPAYMENT(1000;0.1;I1:I4)", [[native.Payment(1000, 0.1, n)] for n in (5, 6, 7, 8)]),
+        ("=CKPAYMENT(1000;0.1;{3;0;2.5})", [[native.Payment(1000, 0.1, 3), "#NUM!",
+                                             "#VALUE!"]]),
+        ("=CKENTHALPY_WATER_VAPOUR(H1:I2)", [[native.Enthalpy("H_V_Water", t) for t in row]
+                                             for row in ((1, 5), (2, 6))]),
     ]
 
 
