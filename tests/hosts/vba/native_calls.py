@@ -12,12 +12,12 @@
 import ctypes
 import os
 
-# The argument kinds a stand-in hands over, one letter each, as the Declare passes them: a
-# Double or a Long by value, a Double or a Long by reference (the memory from the element
-# passed on), a path or file name where the Declare passes a string's address.
+# The argument kinds a stand-in hands over to a cellkits routine, one letter each, as the
+# Declare passes them: a Double or a Long by value, a Double or a Long by reference (the memory
+# from the element passed on). The loader's calls into kernel32 take their arguments as they
+# come (a path, a file name).
 BY_VALUE = {"d": ctypes.c_double, "i": ctypes.c_int32}
 BY_REFERENCE = {"D": ctypes.c_double, "I": ctypes.c_int32}
-TEXT = "s"
 
 # What LoadLibraryW reports through the last DLL error when it fails.
 ERROR_FILE_NOT_FOUND = 2
@@ -66,6 +66,9 @@ def Call_Routine(library, export, kinds, arguments):
     then each argument's memory after the call (None for one passed by value), then the last
     DLL error."""
     if library.lower() == "kernel32":
+        if export not in KERNEL32:
+            raise RuntimeError(f"kernel32 {export} has no stand-in here: it is called only for a "
+                               "DLL that another workbook loaded from another folder")
         result, last_error = KERNEL32[export](*arguments)
         return (result,) + (None,) * len(arguments) + (last_error,)
     path = Mapped_Module(library)

@@ -377,7 +377,8 @@ def Declares_Of(statements):
 
 
 def Kind_Of(passing, vba_type):
-    """The letter native_calls.py knows a parameter by."""
+    """The letter native_calls.py knows a parameter by: d, i a Double, a Long by value; D, I by
+    reference; s a handle or a string, which only the loader's calls into kernel32 take."""
     if vba_type == "LongPtr":
         return "s"
     letter = {"Double": "d", "Long": "i"}[vba_type]
@@ -443,14 +444,14 @@ def Arguments_At(code, start):
 
 def Rewrite_Calls(code, declares):
     """Change 3 at the call sites: an element passed ByRef becomes its array and its indices."""
-    for name, (_, kind, _, _, parameters, _) in declares.items():
+    if re.match(r"^(Public|Private)?\s*(Sub|Function)\b", code):
+        return code
+    for name, (_, _, _, _, parameters, _) in declares.items():
         by_reference = [index for index, (passing, _, _) in enumerate(parameters)
                         if passing == "ByRef"]
         if not by_reference:
             continue
         for match in reversed(list(re.finditer(rf"\b{name}\b\s*", code))):
-            if re.match(r"^(Public|Private)?\s*(Sub|Function)\b", code):
-                continue
             arguments, end = Arguments_At(code, match.end())
             for index in by_reference:
                 element = re.match(r"^(\w+)\((.*)\)$", arguments[index])
