@@ -112,14 +112,17 @@ endfunction()
 # The VBA modules of hosts/vba/: their generated lists (the DLLs, the Declares, the Insert
 # Function texts) equal to what hosts/vba/generate_lists.py writes from the libraries' export
 # lists and headers and hosts/worksheet_functions.json, and what the hand-written code must do
-# checked on its text. They are sources, the same for every target, so one tree checks them; a
-# second test makes the faults the check is for and requires it to name each. The target
-# ck_vba_lists writes the generated lists into the modules.
+# checked on its text. They are sources, the same for every target, so one tree checks them;
+# two more tests make the faults the check and the generator are for and require each named.
+# The target ck_vba_lists writes the generated lists into the modules.
 function(ck_add_vba_check)
   get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
   set(generator ${PROJECT_SOURCE_DIR}/hosts/vba/generate_lists.py)
   add_test(NAME vba.generated_lists
            COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} check ${libraries})
+  add_test(NAME vba.generator_refuses_faults
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/generate_lists_test.py
+                   ${PROJECT_SOURCE_DIR} ${libraries})
   add_custom_target(ck_vba_lists
                     COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} write ${libraries}
                     COMMENT "Writing the generated lists of the VBA modules")
