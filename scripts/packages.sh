@@ -12,9 +12,10 @@ packages_common="cmake make g++ googletest python3"
 packages_mpfr="libmpfr-dev python3-mpmath"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
-# under ThreadSanitizer, and fuzzed with libFuzzer.
+# under ThreadSanitizer, and fuzzed with libFuzzer; wasm32 is the Excel add-in over the WebAssembly
+# module, tested in Node and Chromium.
 # shellcheck disable=SC2034 # read by the scripts that source this file
-check_targets="native win32 win64 native-asan native-tsan native-fuzz"
+check_targets="native win32 win64 wasm32 native-asan native-tsan native-fuzz"
 # The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
 # and for 32-bit Windows (the presets of the same names build the solve library alone).
 # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -41,6 +42,11 @@ packages_fuzz="clang libclang-rt-dev"
 packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
 packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 python3-pefile"
 
+# The WebAssembly module (Clang 14, wasm-ld, the WASI C and C++ libraries and compiler-rt's
+# builtins for wasm32) and the Excel add-in's tests and benchmark: Node with npm, which installs
+# the pinned packages, and Chromium.
+packages_wasm32="clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs npm chromium"
+
 # packages_for TARGET: every package TARGET needs: a build tree (a check or compile target), or
 # bench, powercheck, format or lint.
 packages_for() {
@@ -49,6 +55,7 @@ packages_for() {
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
         native-asan) echo "$packages_common $packages_mpfr" ;;
+        wasm32) echo "$packages_common $packages_wasm32" ;;
         native-tsan) echo "$packages_common" ;;
         native-fuzz) echo "$packages_common $packages_fuzz" ;;
         native-avx512) echo "$packages_common" ;;
@@ -60,8 +67,12 @@ packages_for() {
     esac
 }
 
+# is_installed PACKAGE: installed itself, or provided by an installed package (a Node.js
+# package that brings its own npm provides npm).
 is_installed() {
-    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ] ||
+        dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+        grep -Eq "^ii \|(.*, )?$1( \([^)]*\))?(,|$)"
 }
 
 # missing_packages PACKAGE…: those of the packages that are not installed.
