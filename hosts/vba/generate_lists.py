@@ -195,7 +195,7 @@ def Declares(source_dir, libraries):
                     texts.append(f"Declared as {DECLARED_NAMES[(library, export)]}: an earlier "
                                  f"library exports {export} too.")
                 for text in (t for t in texts if t):
-                    lines += Comment_Lines(text[0].upper() + text[1:].rstrip(".") + ".")
+                    lines += Comment_Lines(text.rstrip(".") + ".")
                 lines += Declare_Lines(library, export, header, branch)
         lines.append("")
     return lines + ["#End If"]
