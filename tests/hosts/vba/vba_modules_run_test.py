@@ -699,6 +699,8 @@ def Cases(native):
                                              "#VALUE!"]]),
         ("=CKENTHALPY_WATER_VAPOUR(H1:I2)", [[native.Enthalpy("H_V_Water", t) for t in row]
                                              for row in ((1, 5), (2, 6))]),
+        (f"=CKPOWER(${WIDE_SHEET}.A:Q;2)", Error("#VALUE!")),
+        (f"=CKPOWER(${WIDE_SHEET}.A:Q;L1)", Error("#N/A")),
     ]
 
 
