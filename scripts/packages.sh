@@ -25,9 +25,10 @@ packages_lint="pyflakes3 shellcheck cmake-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
-# the extension's C++ component, the office, and Python-UNO, which only the test needs (it
-# drives the office over a pipe); the extension itself needs no Python.
-packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev"
+# the extension's C++ component, expat, which reads the parts of a saved workbook (the office
+# itself runs on it), the office, and Python-UNO, which only the test needs (it drives the
+# office over a pipe); the extension itself needs no Python.
+packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev libexpat1-dev"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
