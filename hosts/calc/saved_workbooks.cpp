@@ -5,7 +5,8 @@
 // package, the component takes that prefix off every call of a worksheet function in the
 // package's formulas (stored_formulas.cpp), the way Excel stores a call it resolves to the VBA
 // module. Calc reads the typed names back through the mending of workbooks from Excel
-// (workbook_names.cpp).
+// (workbook_names.cpp). A package with no worksheets of XML (.xlsb, which Calc opens but does
+// not write) is left as it is.
 
 #include <string>
 
@@ -140,13 +141,6 @@ void Keep_Date(const OUString& saved, const OUString& rewritten) {
 }
 
 }  // namespace
-
-bool Is_Office_Open_Xml_Filter(const OUString& filter) {
-    // "Calc MS Excel 2007 XML", "… VBA XML", "… XML Template", "Calc Office Open XML", "…
-    // Template"; "Calc MS Excel 2007 Binary" (.xlsb) is no XML package.
-    return (filter.indexOf("Excel 2007") >= 0 && filter.indexOf("XML") >= 0) ||
-           filter.indexOf("Office Open XML") >= 0;
-}
 
 void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& context,
                                   const OUString& url) {
