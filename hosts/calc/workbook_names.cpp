@@ -21,9 +21,11 @@
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/ConditionEntryType.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
@@ -35,11 +37,13 @@
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCondition.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <rtl/string.hxx>
 #include <rtl/ustring.hxx>
@@ -131,13 +135,16 @@ void Enter_Run(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 
     for (std::size_t i = 0; i < typed.size(); ++i) {
         row[i] = uno::Sequence<OUString>(&typed[i], 1);
     }
-    uno::Reference<css::sheet::XCellRangeFormula>(
-        sheet->getCellRangeByPosition(column, first, column,
-                                      first + static_cast<sal_Int32>(typed.size()) - 1),
-        uno::UNO_QUERY_THROW)
+    const uno::Reference<css::table::XCellRange> cells = sheet->getCellRangeByPosition(
+        column, first, column, first + static_cast<sal_Int32>(typed.size()) - 1);
+    // Emptied first: a formula entered into a cell of Calc's group of shared formulas splits
+    // the group, which costs as much as the group is long.
+    uno::Reference<css::sheet::XSheetOperation>(cells, uno::UNO_QUERY_THROW)
+        ->clearContents(css::sheet::CellFlags::FORMULA);
+    uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
         ->setFormulaArray(rows);
+    mended->entries += 2;
     mended->formulas += static_cast<long>(typed.size());
-    ++mended->entries;
 }
 
 // Each formula of a block of formula cells that needs mending, entered again: the cells of
@@ -289,12 +296,17 @@ void Mend_Workbook(const uno::Reference<css::sheet::XSpreadsheetDocument>& docum
     }
 }
 
-// While the mending runs: no repainting or row heights (the office's action lock), nothing
-// on the undo stack (opening a workbook is nothing to undo); both released however it ends.
+// While the mending runs: no calculation (each formula entered would otherwise be computed
+// as it is entered), no repainting or row heights (the office's action lock), nothing on the
+// undo stack (opening a workbook is nothing to undo); all released however it ends.
 class Held_Office {
 public:
     explicit Held_Office(const uno::Reference<css::frame::XModel>& model)
-        : actions_(model, uno::UNO_QUERY) {
+        : actions_(model, uno::UNO_QUERY), calculation_(model, uno::UNO_QUERY) {
+        if (calculation_.is()) {
+            automatic_ = calculation_->isAutomaticCalculationEnabled();
+            calculation_->enableAutomaticCalculation(false);
+        }
         uno::Reference<css::document::XUndoManagerSupplier> undo(model, uno::UNO_QUERY);
         if (undo.is()) {
             undo_ = undo->getUndoManager();
@@ -312,6 +324,9 @@ public:
             if (undo_.is()) {
                 undo_->unlock();
             }
+            if (calculation_.is() && automatic_) {
+                calculation_->enableAutomaticCalculation(true);
+            }
         } catch (...) {
         }
     }
@@ -321,6 +336,8 @@ public:
 private:
     uno::Reference<css::document::XActionLockable> actions_;
     uno::Reference<css::document::XUndoManager> undo_;
+    uno::Reference<css::sheet::XCalculatable> calculation_;
+    bool automatic_ = false;
 };
 
 }  // namespace
