@@ -4,13 +4,16 @@
 // add-in for its compatibility names, which its Excel 97-2003 filter does. So once such a
 // workbook is read (workbook_events.cpp), each formula that calls one of those names, of a
 // cell, a named expression, a conditional format or a validation, is entered again under the
-// name a user types, which Calc resolves to this extension. Formulas are entered a column's
-// run of cells at a time, with the office's repainting, row heights and undo held, so that a
-// sheet of many such cells opens in time proportional to its cells (one cell at a time, Calc
-// splits its group of shared formulas at every cell).
+// name a user types, which Calc resolves to this extension. The copies of one formula down a
+// column are entered by one fill (Enter_Copies says why), with calculation, repainting, row
+// heights and undo held, so that a sheet of many such cells opens in time proportional to its
+// cells.
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -21,13 +24,15 @@
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/FillDirection.hpp>
 #include <com/sun/star/sheet/ConditionEntryType.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XConditionEntry.hpp>
 #include <com/sun/star/sheet/XConditionalFormat.hpp>
@@ -37,7 +42,6 @@
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCondition.hpp>
-#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
@@ -127,63 +131,130 @@ void Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32
     }
 }
 
-// The run of cells of one column, from row first on, entered again in one call.
-void Enter_Run(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 column,
-               sal_Int32 first, const std::vector<OUString>& typed, Mended* mended) {
-    uno::Sequence<uno::Sequence<OUString>> rows(static_cast<sal_Int32>(typed.size()));
+// The formulas of one column's cells, each entered in one call.
+void Enter_Formulas(const uno::Reference<css::table::XCellRange>& cells,
+                    const OUString* typed, std::size_t count, Mended* mended) {
+    uno::Sequence<uno::Sequence<OUString>> rows(static_cast<sal_Int32>(count));
     uno::Sequence<OUString>* row = rows.getArray();
-    for (std::size_t i = 0; i < typed.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         row[i] = uno::Sequence<OUString>(&typed[i], 1);
     }
-    const uno::Reference<css::table::XCellRange> cells = sheet->getCellRangeByPosition(
-        column, first, column, first + static_cast<sal_Int32>(typed.size()) - 1);
-    // Emptied first: a formula entered into a cell of Calc's group of shared formulas splits
-    // the group, which costs as much as the group is long.
-    uno::Reference<css::sheet::XSheetOperation>(cells, uno::UNO_QUERY_THROW)
-        ->clearContents(css::sheet::CellFlags::FORMULA);
     uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
         ->setFormulaArray(rows);
+    ++mended->entries;
+}
+
+// The shape of a formula: its text with each run of digits as one "0", so that the copies of
+// one formula down a column (=ckpower(A9;2), =ckpower(A10;2), …) have one shape.
+std::string Shape_Of(const OUString& formula) {
+    auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string shape;
+    for (const char c : Utf8(formula)) {
+        if (!is_digit(c)) {
+            shape.push_back(c);
+        } else if (shape.empty() || shape.back() != '0') {
+            shape.push_back('0');
+        }
+    }
+    return shape;
+}
+
+// Whether every cell of the range has the same attributes (format, style, validation,
+// conditional format, protection, merging): Calc's fill, which copies them from the first
+// cell, then changes none.
+bool Has_One_Format(const uno::Reference<css::table::XCellRange>& cells) {
+    return uno::Reference<css::sheet::XCellFormatRangesSupplier>(cells, uno::UNO_QUERY_THROW)
+               ->getCellFormatRanges()
+               ->getCount() == 1;
+}
+
+// Cells of one column whose formulas have one shape, entered again. Formulas entered into a
+// column one after another (setFormulaArray too) cost Calc time in proportion to the group of
+// equal formulas each one joins, so the square of the cells; a fill from the first cell makes
+// the group at once. What the fill gives is read back, and each run of cells where it differs
+// from the typed formula (formulas of one shape that are no copies of the first) is entered as
+// it is. Cells of different formats are entered as they are: a fill would change their formats.
+void Enter_Copies(const uno::Reference<css::table::XCellRange>& cells, const OUString* typed,
+                  std::size_t count, Mended* mended) {
+    if (count == 1 || !Has_One_Format(cells)) {
+        Enter_Formulas(cells, typed, count, mended);
+        return;
+    }
+    cells->getCellByPosition(0, 0)->setFormula(typed[0]);
+    uno::Reference<css::sheet::XCellSeries>(cells, uno::UNO_QUERY_THROW)
+        ->fillAuto(css::sheet::FillDirection_TO_BOTTOM, 1);
     mended->entries += 2;
+    const uno::Sequence<uno::Sequence<OUString>> filled =
+        uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
+            ->getFormulaArray();
+    std::size_t differing_from = count;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const bool differs =
+            i < count && Without_Add_In_Prefix(Utf8(filled[static_cast<sal_Int32>(i)][0])) !=
+                             Utf8(typed[i]);
+        if (differs && differing_from == count) {
+            differing_from = i;
+        } else if (!differs && differing_from < count) {
+            Enter_Formulas(cells->getCellRangeByPosition(0, static_cast<sal_Int32>(differing_from),
+                                                         0, static_cast<sal_Int32>(i) - 1),
+                           typed + differing_from, i - differing_from, mended);
+            differing_from = count;
+        }
+    }
+}
+
+// The run of cells of one column, from row first on, entered again: each stretch of
+// formulas of one shape together.
+void Enter_Run(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 column,
+               sal_Int32 first, const std::vector<OUString>& typed, Mended* mended) {
+    std::size_t start = 0;
+    while (start < typed.size()) {
+        const std::string shape = Shape_Of(typed[start]);
+        std::size_t end = start + 1;
+        while (end < typed.size() && Shape_Of(typed[end]) == shape) {
+            ++end;
+        }
+        Enter_Copies(sheet->getCellRangeByPosition(column, first + static_cast<sal_Int32>(start),
+                                                   column, first + static_cast<sal_Int32>(end) - 1),
+                     &typed[start], end - start, mended);
+        start = end;
+    }
     mended->formulas += static_cast<long>(typed.size());
 }
 
-// Each formula of a block of formula cells that needs mending, entered again: the cells of
-// each column in runs, an array formula on its own.
-void Mend_Block(const uno::Reference<css::sheet::XSpreadsheet>& sheet,
-                const CellRangeAddress& block, Mended* mended) {
+// The formula cells of one column from row first to row last that need mending, entered
+// again: each run of such cells together, an array formula on its own.
+void Mend_Stretch(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 column,
+                  sal_Int32 first, sal_Int32 last, Mended* mended) {
     const uno::Sequence<uno::Sequence<OUString>> held =
         uno::Reference<css::sheet::XCellRangeFormula>(
-            sheet->getCellRangeByPosition(block.StartColumn, block.StartRow, block.EndColumn,
-                                          block.EndRow),
-            uno::UNO_QUERY_THROW)
+            sheet->getCellRangeByPosition(column, first, column, last), uno::UNO_QUERY_THROW)
             ->getFormulaArray();
-    const sal_Int32 columns = block.EndColumn - block.StartColumn + 1;
-    for (sal_Int32 j = 0; j < columns; ++j) {
-        const sal_Int32 column = block.StartColumn + j;
-        std::vector<OUString> run;
-        sal_Int32 run_start = 0;
-        for (sal_Int32 i = 0; i <= held.getLength(); ++i) {
-            const OUString* formula = i < held.getLength() ? &held[i][j] : nullptr;
-            const bool is_array = formula != nullptr && formula->startsWith("{");
-            const OUString typed =
-                formula != nullptr && !is_array ? Mended_Formula(*formula) : OUString();
-            if (typed.isEmpty() && !run.empty()) {
-                Enter_Run(sheet, column, block.StartRow + run_start, run, mended);
-                run.clear();
-            }
-            if (!typed.isEmpty()) {
-                run_start = run.empty() ? i : run_start;
-                run.push_back(typed);
-            } else if (is_array && !Mended_Formula(*formula).isEmpty()) {
-                Mend_Array(sheet, column, block.StartRow + i, mended);
-            }
+    std::vector<OUString> run;
+    sal_Int32 run_start = 0;
+    for (sal_Int32 i = 0; i <= held.getLength(); ++i) {
+        const OUString* formula = i < held.getLength() ? &held[i][0] : nullptr;
+        const bool is_array = formula != nullptr && formula->startsWith("{");
+        const OUString typed =
+            formula != nullptr && !is_array ? Mended_Formula(*formula) : OUString();
+        if (typed.isEmpty() && !run.empty()) {
+            Enter_Run(sheet, column, first + run_start, run, mended);
+            run.clear();
+        }
+        if (!typed.isEmpty()) {
+            run_start = run.empty() ? i : run_start;
+            run.push_back(typed);
+        } else if (is_array && !Mended_Formula(*formula).isEmpty()) {
+            Mend_Array(sheet, column, first + i, mended);
         }
     }
 }
 
 // Each formula cell of the sheet that calls a worksheet function Calc has not resolved (Calc
 // shows it as "=cksolve(A1:D3)"; a resolved call reads "=CELLKITS.WORKSHEETFUNCTIONS.
-// CKSOLVE(A1:D3)"), entered again as typed.
+// CKSOLVE(A1:D3)"), entered again as typed. Calc gives the formula cells as blocks cut as it
+// likes; they are joined into each column's stretches, so that the copies of a formula down a
+// column are entered together whatever the cut.
 void Mend_Cells(const uno::Reference<css::sheet::XSpreadsheet>& sheet, Mended* mended) {
     using css::sheet::FormulaResult::ERROR;
     using css::sheet::FormulaResult::STRING;
@@ -192,8 +263,21 @@ void Mend_Cells(const uno::Reference<css::sheet::XSpreadsheet>& sheet, Mended* m
         uno::Reference<css::sheet::XCellRangesQuery>(sheet, uno::UNO_QUERY_THROW)
             ->queryFormulaCells(VALUE | STRING | ERROR)
             ->getRangeAddresses();
+    std::map<sal_Int32, std::vector<std::pair<sal_Int32, sal_Int32>>> stretches;
     for (const CellRangeAddress& block : formulas) {
-        Mend_Block(sheet, block, mended);
+        for (sal_Int32 column = block.StartColumn; column <= block.EndColumn; ++column) {
+            stretches[column].emplace_back(block.StartRow, block.EndRow);
+        }
+    }
+    for (auto& [column, rows] : stretches) {
+        std::sort(rows.begin(), rows.end());
+        std::size_t start = 0;
+        for (std::size_t i = 1; i <= rows.size(); ++i) {
+            if (i == rows.size() || rows[i].first > rows[i - 1].second + 1) {
+                Mend_Stretch(sheet, column, rows[start].first, rows[i - 1].second, mended);
+                start = i;
+            }
+        }
     }
 }
 

@@ -167,9 +167,14 @@ EXCEL_WORKBOOK_RELATIONSHIPS = """<?xml version="1.0" encoding="UTF-8" standalon
 officeDocument/2006/relationships/styles"/>%s</Relationships>"""
 EXCEL_SHEET_RELATIONSHIP = """<Relationship Id="rId%d" Target="worksheets/sheet%d.xml" \
 Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>"""
-# One differential format (bold), which conditional formats refer to.
+# Two cell formats (s="0" plain, s="1" bold) and one differential format (bold), which
+# conditional formats refer to.
 EXCEL_STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">\
+<fonts count="2"><font><sz val="11"/></font><font><b/><sz val="11"/></font></fonts>\
+<fills count="1"><fill><patternFill patternType="none"/></fill></fills>\
+<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs>\
+<cellXfs count="2"><xf fontId="0"/><xf fontId="1" applyFont="1"/></cellXfs>\
 <dxfs count="1"><dxf><font><b/></font></dxf></dxfs></styleSheet>"""
 EXCEL_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" \

@@ -242,20 +242,40 @@ def Check_Foreign_Names(fail, office, folder):
         book.close(True)
 
 
-# A sheet from Excel with this many cells calling CKPOWER, one shared formula down a column as
-# Excel writes it: the mending enters them in at most MOST_ENTRIES entries, a run emptied and
-# entered in two (one cell at a time, Calc's time grows with the square of the cells). The
-# count, not the time, is checked; make bench-calc times the opening.
+# A sheet from Excel with many cells calling CKPOWER, as Excel writes them: down column B one
+# shared formula (=CKPOWER(Ak,2)); in column C a formula of another shape above the copies of
+# one, of which one cell is bold; in column D the same formula in every cell, which is no copy
+# of the first (=CKPOWER(A1,2) in every row). The mending enters the copies of one formula in
+# one fill and must keep every cell's format (one cell at a time, Calc's time grows with the
+# square of the cells: it is the entries, not the time, that are counted; make bench-calc times
+# the opening).
 MANY_CELLS = 10000
-MOST_ENTRIES = 2 * 2
+FEW_CELLS = 4
+MOST_ENTRIES = 7
 
 
 def Many_Cells_Sheet():
-    rows = ['<row r="1"><c r="A1"><v>1</v></c><c r="B1"><f t="shared" ref="B1:B%d" si="0">'
-            'CKPOWER(A1,2)</f><v>0</v></c></row>' % MANY_CELLS]
-    rows += ['<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><f t="shared" si="0"/><v>0</v></c>'
-             '</row>' % (k, k, k, k) for k in range(2, MANY_CELLS + 1)]
+    rows = []
+    for k in range(1, MANY_CELLS + 1):
+        cells = ['<c r="A%d"><v>%d</v></c>' % (k, k)]
+        cells.append('<c r="B%d"><f t="shared" ref="B1:B%d" si="0">CKPOWER(A1,2)</f><v>0</v></c>' %
+                     (k, MANY_CELLS) if k == 1 else
+                     '<c r="B%d"><f t="shared" si="0"/><v>0</v></c>' % k)
+        if k == 1:
+            cells.append('<c r="C1"><f>CKMEAN(A1:A3)</f><v>0</v></c>')
+        elif k <= FEW_CELLS + 1:
+            cells.append('<c r="C%d" s="%d"><f>CKPOWER(A%d,3)</f><v>0</v></c>' %
+                         (k, 1 if k == 3 else 0, k))
+        if k <= FEW_CELLS:
+            cells.append('<c r="D%d"><f>CKPOWER(A1,2)</f><v>0</v></c>' % k)
+        rows.append('<row r="%d">%s</row>' % (k, "".join(cells)))
     return "<sheetData>%s</sheetData>" % "".join(rows)
+
+
+# What the cells of columns C and D show once calculated.
+FEW_RESULTS = {"C1": 2.0, "C2": 8.0, "C3": 27.0, "C4": 64.0, "C5": 125.0,
+               "D1": 1.0, "D2": 1.0, "D3": 1.0, "D4": 1.0}
+BOLD = 150.0
 
 
 def Check_Many_Cells(fail, office, folder, log):
@@ -268,10 +288,20 @@ def Check_Many_Cells(fail, office, folder, log):
         if book.isModified():
             fail("the workbook is modified by opening it")
         book.calculateAll()
-        values = book.Sheets.getByIndex(0).getCellRangeByName("B1:B%d" % MANY_CELLS).getDataArray()
+        sheet = book.Sheets.getByIndex(0)
+        values = sheet.getCellRangeByName("B1:B%d" % MANY_CELLS).getDataArray()
         wrong = [k for k, (value,) in enumerate(values, start=1) if value != float(k * k)]
         if wrong:
             fail("%d of the %d cells are wrong, the first B%d" % (len(wrong), MANY_CELLS, wrong[0]))
+        for cell, expected in FEW_RESULTS.items():
+            held = sheet.getCellRangeByName(cell)
+            if held.getError() != 0 or held.getValue() != expected:
+                fail("%s (%s): error %d, %r, expected %r" % (cell, held.getFormula(),
+                                                             held.getError(), held.getValue(),
+                                                             expected))
+        weights = [sheet.getCellRangeByName("C%d" % k).CharWeight for k in range(2, 6)]
+        if weights != [100.0, BOLD, 100.0, 100.0]:
+            fail("C2:C5 have the weights %s, Excel wrote C3 bold" % weights)
     finally:
         book.close(True)
     with open(log, encoding="utf-8", errors="replace") as stream:
@@ -282,9 +312,10 @@ def Check_Many_Cells(fail, office, folder, log):
         return
     formulas, entries = map(int, mended[0])
     print("%d cells from Excel mended in %d entries" % (formulas, entries))
-    if formulas != MANY_CELLS or entries > MOST_ENTRIES:
+    expected = MANY_CELLS + 1 + 2 * FEW_CELLS
+    if formulas != expected or entries > MOST_ENTRIES:
         fail("%d formulas mended in %d entries, expected %d in at most %d" %
-             (formulas, entries, MANY_CELLS, MOST_ENTRIES))
+             (formulas, entries, expected, MOST_ENTRIES))
 
 
 def Run(extension, work_dir):
