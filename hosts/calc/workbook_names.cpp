@@ -24,16 +24,16 @@
 #include <com/sun/star/document/XUndoManager.hpp>
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/sheet/FillDirection.hpp>
 #include <com/sun/star/sheet/ConditionEntryType.hpp>
+#include <com/sun/star/sheet/FillDirection.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XArrayFormulaRange.hpp>
 #include <com/sun/star/sheet/XCalculatable.hpp>
-#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
-#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/sheet/XConditionEntry.hpp>
 #include <com/sun/star/sheet/XConditionalFormat.hpp>
 #include <com/sun/star/sheet/XConditionalFormats.hpp>
@@ -131,9 +131,9 @@ void Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32
     }
 }
 
-// The formulas of one column's cells, each entered in one call.
-void Enter_Formulas(const uno::Reference<css::table::XCellRange>& cells,
-                    const OUString* typed, std::size_t count, Mended* mended) {
+// Formulas of cells down one column, all entered in one call.
+void Enter_Formulas(const uno::Reference<css::table::XCellRange>& cells, const OUString* typed,
+                    std::size_t count, Mended* mended) {
     uno::Sequence<uno::Sequence<OUString>> rows(static_cast<sal_Int32>(count));
     uno::Sequence<OUString>* row = rows.getArray();
     for (std::size_t i = 0; i < count; ++i) {
@@ -190,8 +190,8 @@ void Enter_Copies(const uno::Reference<css::table::XCellRange>& cells, const OUS
     std::size_t differing_from = count;
     for (std::size_t i = 1; i <= count; ++i) {
         const bool differs =
-            i < count && Without_Add_In_Prefix(Utf8(filled[static_cast<sal_Int32>(i)][0])) !=
-                             Utf8(typed[i]);
+            i < count &&
+            Without_Add_In_Prefix(Utf8(filled[static_cast<sal_Int32>(i)][0])) != Utf8(typed[i]);
         if (differs && differing_from == count) {
             differing_from = i;
         } else if (!differs && differing_from < count) {

@@ -52,9 +52,10 @@ TEST(FormulaText, OpenedCallsAreTypedAndOtherNamesStay) {
 // Formulas as Calc stores them: the same rules, with the add-in's prefix exactly as Calc writes
 // it.
 TEST(FormulaText, StoredCallsLoseTheAddInPrefixOnly) {
-    EXPECT_EQ(Without_Add_In_Prefix("CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(CELLKITS.WORKSHEETFUNCTIONS."
-                                    "CKMEAN(A1:A3),2)+ckpower(1,2)"),
-              "CKPOWER(CKMEAN(A1:A3),2)+ckpower(1,2)");
+    EXPECT_EQ(
+        Without_Add_In_Prefix("CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(CELLKITS.WORKSHEETFUNCTIONS."
+                              "CKMEAN(A1:A3),2)+ckpower(1,2)"),
+        "CKPOWER(CKMEAN(A1:A3),2)+ckpower(1,2)");
     const std::string untouched =
         "'CELLKITS.WORKSHEETFUNCTIONS.CKMEAN(x'!A1&\"CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(\"&"
         "cellkits.worksheetfunctions.CKPOWER(1,2)+CELLKITS.WORKSHEETFUNCTIONS.ckpower(1,2)+"

@@ -110,9 +110,11 @@ const Stored_Case STORED_CASES[] = {
      "<f>CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,\r\n2)</f>",
      "<f>CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,\r\n2)</f>"},
     {"a line end and a name beyond ASCII in a formula",
-     "<f>\xc3\xa9" "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,2)+\n"
+     "<f>\xc3\xa9"
+     "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,2)+\n"
      "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,2)</f>",
-     "<f>\xc3\xa9" "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,2)+\nCKPOWER(1,2)</f>"},
+     "<f>\xc3\xa9"
+     "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(1,2)+\nCKPOWER(1,2)</f>"},
 };
 
 std::string In_Root(const char* content) { return "<w>" + std::string(content) + "</w>"; }
