@@ -159,6 +159,27 @@ std::string Shape_Of(const OUString& formula) {
     return shape;
 }
 
+// Whether a formula Calc gives back is the typed formula with its calls resolved: the same
+// text but for the add-in's prefix in front of the calls. Only formulas of one shape are
+// compared, so a prefix can only stand where the typed formula has a call.
+bool Is_Resolved_Form(const OUString& resolved, const OUString& typed) {
+    static const OUString prefix(ADD_IN_PREFIX.data(), static_cast<sal_Int32>(ADD_IN_PREFIX.size()),
+                                 RTL_TEXTENCODING_ASCII_US);
+    sal_Int32 r = 0;
+    sal_Int32 t = 0;
+    while (r < resolved.getLength() && t < typed.getLength()) {
+        if (resolved.match(prefix, r) && !typed.match(prefix, t)) {
+            r += prefix.getLength();
+        } else if (resolved[r] == typed[t]) {
+            ++r;
+            ++t;
+        } else {
+            return false;
+        }
+    }
+    return r == resolved.getLength() && t == typed.getLength();
+}
+
 // Whether every cell of the range has the same attributes (format, style, validation,
 // conditional format, protection, merging): Calc's fill, which copies them from the first
 // cell, then changes none.
@@ -190,8 +211,7 @@ void Enter_Copies(const uno::Reference<css::table::XCellRange>& cells, const OUS
     std::size_t differing_from = count;
     for (std::size_t i = 1; i <= count; ++i) {
         const bool differs =
-            i < count &&
-            Without_Add_In_Prefix(Utf8(filled[static_cast<sal_Int32>(i)][0])) != Utf8(typed[i]);
+            i < count && !Is_Resolved_Form(filled[static_cast<sal_Int32>(i)][0], typed[i]);
         if (differs && differing_from == count) {
             differing_from = i;
         } else if (!differs && differing_from < count) {
