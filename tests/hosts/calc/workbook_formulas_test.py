@@ -304,9 +304,11 @@ def Check_Many_Cells(fail, office, folder, log):
             fail("C2:C5 have the weights %s, Excel wrote C3 bold" % weights)
     finally:
         book.close(True)
-    with open(log, encoding="utf-8", errors="replace") as stream:
-        mended = re.findall(r"mended (\d+) formulas in (\d+) entries: \S*many_cells\.xlsx",
-                            stream.read())
+    logged = ""
+    if os.path.exists(log):
+        with open(log, encoding="utf-8", errors="replace") as stream:
+            logged = stream.read()
+    mended = re.findall(r"mended (\d+) formulas in (\d+) entries: \S*many_cells\.xlsx", logged)
     if len(mended) != 1:
         fail("the office's log says %r of many_cells.xlsx" % mended)
         return
