@@ -31,10 +31,15 @@ FUZZ_SECONDS ?= 600
 fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
-powercheck: ## compare cellkits::Power with MPFR on 10^8 random pairs; prints the misrounded count
+powercheck: ## re-derive the power's stated error bounds, then compare it with MPFR on 10^8 random pairs
 	@scripts/powercheck.sh
 
-dist:   ## build native, win32 and win64 and write the release packages into dist/
+# Where the Excel add-in's files will be served from, for its manifest: make dist
+# ADDIN_URL=https://addins.example.org/cellkits (default https://localhost:3000).
+ADDIN_URL ?=
+export ADDIN_URL
+
+dist:   ## build native, win32, win64 and wasm32 and write the release packages into dist/
 	@scripts/dist.sh
 
 format: ## format every C++ file with .clang-format

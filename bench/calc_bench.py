@@ -10,8 +10,10 @@
 #   /usr/bin/python3 calc_bench.py EXTENSION FLOOR_EXTENSION WORK_DIR [ROUNDS [WORKLOADS]]
 #
 # WORKLOADS, e.g. powers,systems, picks some of: powers, systems, means, column (a whole column
-# filled), ten (a whole column over ten numbers), opening (workbooks from Excel opened); the
-# failed calls are always timed.
+# filled), ten (a whole column over ten numbers), the one-value functions spread over 10,000
+# rows as one array formula: spread-powers, spread-enthalpies, spread-payments, with what
+# reading an argument and writing a result cost (spread-io), and opening (workbooks from Excel
+# opened); the failed calls are always timed.
 
 import os
 import random
@@ -159,6 +161,102 @@ def Whole_Column(office, filled_rows):
                     }, 1)
 
 
+# The one-value functions spread over columns: one array formula over 10,000 rows beside the
+# same function in 10,000 cells, and beside Calc's own way in 10,000 cells and as one array
+# formula. Column k of the inputs is argument k.
+SPREAD_VARIANTS = ("cellkits array", "cellkits cells", "calc cells", "calc array")
+COLUMNS = "ABC"
+# The water vapour's enthalpy change from 25 °C, the same polynomial as Calc cells.
+VAPOUR_POLYNOMIAL = ("({T}-25)*0.03346+({T}^2-625)*(6.88E-06/2)+({T}^3-15625)*(7.604E-09/3)")
+
+
+def Spread(office, what, inputs, function, calc_cell, calc_array):
+    """function over the input columns; calc_cell and calc_array format Calc's own formulas from
+    the argument ranges' texts, for one row (A1) and for the whole columns (A1:A10000)."""
+
+    def Fill(sheet):
+        Fill_Columns(sheet, "A1:%s%d" % (COLUMNS[len(inputs) - 1], ROWS), inputs)
+
+    def Arguments(row):
+        return ["%s%s" % (column, row) for column in COLUMNS[:len(inputs)]]
+
+    def Cells(formula):
+        def Formulas(sheet):
+            sheet.getCellRangeByName("E1:E%d" % ROWS).setFormulaArray(
+                tuple((formula(*Arguments(k)),) for k in range(1, ROWS + 1)))
+        return Formulas
+
+    def Column_Ranges():
+        return ["%s1:%s%d" % (column, column, ROWS) for column in COLUMNS[:len(inputs)]]
+
+    def Whole(formula):
+        def Formulas(sheet):
+            sheet.getCellRangeByName("E1:E%d" % ROWS).setArrayFormula(formula(*Column_Ranges()))
+        return Formulas
+
+    def Call(*arguments):
+        return "=%s(%s)" % (function, ";".join(arguments))
+
+    return Workload(office, what, Fill, {
+        "cellkits array": Whole(Call),
+        "cellkits cells": Cells(Call),
+        "calc cells": Cells(calc_cell),
+        "calc array": Whole(calc_array),
+    }, ROWS)
+
+
+def Spread_Powers(office, randomly):
+    bases = [randomly.uniform(0.5, 4.0) for _ in range(ROWS)]
+    exponents = [randomly.uniform(-3.0, 3.0) for _ in range(ROWS)]
+
+    def power(x, y):
+        return "=POWER(%s;%s)" % (x, y)
+
+    return Spread(office, "=CKPOWER(A;B) / =POWER(A;B), 10,000 rows", (bases, exponents),
+                  "CKPOWER", power, power)
+
+
+def Spread_Enthalpies(office, randomly):
+    temperatures = [randomly.uniform(0.0, 400.0) for _ in range(ROWS)]
+
+    def polynomial(T):
+        return "=" + VAPOUR_POLYNOMIAL.format(T=T)
+
+    return Spread(office, "=CKENTHALPY_WATER_VAPOUR(A) / its polynomial, 10,000 rows",
+                  (temperatures,), "CKENTHALPY_WATER_VAPOUR", polynomial, polynomial)
+
+
+def Spread_Payments(office, randomly):
+    targets = [randomly.uniform(1e3, 1e6) for _ in range(ROWS)]
+    rates = [randomly.uniform(0.001, 0.02) for _ in range(ROWS)]
+    periods = [float(randomly.randint(1, 480)) for _ in range(ROWS)]
+
+    def payment(target, rate, n):
+        return "=PMT(%s;%s;0;-%s)" % (rate, n, target)
+
+    return Spread(office, "=CKPAYMENT(A;B;C) / =PMT(B;C;0;-A), 10,000 rows",
+                  (targets, rates, periods), "CKPAYMENT", payment, payment)
+
+
+def Spread_Input_Output(office, randomly):
+    """Where an array formula's time goes besides its function: Calc reading one 10,000-row
+    argument into an add-in's values (the floor over the column) and writing a 10,000-row result
+    (an array formula that only copies the column)."""
+    column = [randomly.uniform(0.5, 4.0) for _ in range(ROWS)]
+
+    def Fill(sheet):
+        Fill_Columns(sheet, "A1:A%d" % ROWS, (column,))
+
+    def Reading(sheet):
+        sheet.getCellRangeByName("E1").setFormula("=CKFLOOR(A1:A%d)" % ROWS)
+
+    def Writing(sheet):
+        sheet.getCellRangeByName("E1:E%d" % ROWS).setArrayFormula("=A1:A%d" % ROWS)
+
+    return Workload(office, "reading, writing", Fill, {"reading": Reading, "writing": Writing},
+                    ROWS)
+
+
 def Failed_Calls(office):
     """1,000 cells that fail (a text among the numbers) beside 1,000 that do not."""
 
@@ -210,7 +308,7 @@ def Print_Table(workloads, failed, leak):
     print("| what | cellkits (C++ component) | Calc's own way | cellkits / Calc | floor (CKFLOOR) |")
     print("|---|---|---|---|---|")
     for workload in workloads:
-        if workload is failed:
+        if workload is failed or "cellkits" not in workload.seconds:
             continue
         ours, theirs, floor = (workload.Median(n) for n in ("cellkits", "calc", "floor"))
         print("| %s | %s | %s | %.2f | %s |" % (workload.what, Format_Seconds(ours, workload.cells),
@@ -225,6 +323,30 @@ def Print_Table(workloads, failed, leak):
     print("| a failed call (#VALUE!) | %.2f µs, %.1f bytes kept per call | a successful call: "
           "%.2f µs | %.2f | |" % (failing / 1000 * 1e6, leak, succeeding / 1000 * 1e6,
                                   failing / succeeding))
+
+
+def Print_Spread_Table(workloads):
+    """The spread functions as one array formula, against the same function in cells and Calc's
+    own way, and what reading an argument and writing the result cost."""
+    spread = [workload for workload in workloads if "cellkits array" in workload.seconds]
+    io = [workload for workload in workloads if "reading" in workload.seconds]
+    if not spread and not io:
+        return
+    print("\n| one array formula over 10,000 rows | cellkits array | cellkits cells | "
+          "array / cells | Calc cells | array / Calc cells | Calc array | array / Calc array |")
+    print("|---|---|---|---|---|---|---|---|")
+    for workload in spread:
+        array, cells, calc_cells, calc_array = (workload.Median(name) for name in SPREAD_VARIANTS)
+        print("| %s | %s | %s | %.2f | %s | %.2f | %s | %.2f |" % (
+            workload.what, Format_Seconds(array, workload.cells),
+            Format_Seconds(cells, workload.cells), array / cells,
+            Format_Seconds(calc_cells, workload.cells), array / calc_cells,
+            Format_Seconds(calc_array, workload.cells), array / calc_array))
+    for workload in io:
+        print("| where it goes: reading one 10,000-row argument (=CKFLOOR(A1:A10000)) | %s | | | |"
+              " | | |" % Format_Seconds(workload.Median("reading"), workload.cells))
+        print("| where it goes: writing a 10,000-row result ({=A1:A10000}) | %s | | | | | | |" %
+              Format_Seconds(workload.Median("writing"), workload.cells))
 
 
 # The workbooks from Excel opened: this many cells =CKPOWER(Ak,2), one shared formula down a
@@ -292,6 +414,10 @@ def Run(extension, floor_extension, work_dir, rounds=5, only=""):
             "means": lambda: Column_Means(office, randomly),
             "column": lambda: Whole_Column(office, SHEET_ROWS),
             "ten": lambda: Whole_Column(office, 10),
+            "spread-powers": lambda: Spread_Powers(office, randomly),
+            "spread-enthalpies": lambda: Spread_Enthalpies(office, randomly),
+            "spread-payments": lambda: Spread_Payments(office, randomly),
+            "spread-io": lambda: Spread_Input_Output(office, randomly),
         }
         chosen = only.split(",") if only else list(builders) + ["opening"]
         workloads = [builders[name]() for name in chosen if name != "opening"]
@@ -304,10 +430,11 @@ def Run(extension, floor_extension, work_dir, rounds=5, only=""):
         leak = Leak_Per_Failed_Call(office, failed, 1000)
         print("medians of %d recalculations, the variants of each workload in turn:\n" % rounds)
         Print_Table(workloads, failed, leak)
+        Print_Spread_Table(workloads)
         for workload in workloads:
             workload.Close()
         if "opening" in chosen:
-            plain_office = Office(plain_profile_url, "_plain")
+            plain_office = Office(plain_profile_url, name="_plain")
             try:
                 Print_Openings(office, plain_office, work_dir, rounds)
             finally:

@@ -11,4 +11,4 @@ cmake --build --preset native -j "$(nproc 2>/dev/null || echo 4)" --target ck_ca
     ck_calc_floor_extension
 version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 exec /usr/bin/python3 bench/calc_bench.py "build/native/bin/cellkits-$version-linux.oxt" \
-    build/native/hosts/calc/cellkits-calc-floor.oxt build/native/calc_bench "$@"
+    build/native/bench/calc_floor/cellkits-calc-floor.oxt build/native/calc_bench "$@"

@@ -7,13 +7,15 @@
 # What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
 # and of the release packages.
 packages_common="cmake make g++ googletest python3"
-# The power's check against MPFR (power_mpfr_test, make powercheck).
-packages_mpfr="libmpfr-dev"
+# The power's check against MPFR (power_mpfr_test, make powercheck), and mpmath, with which
+# scripts/power_bounds.py re-derives the power's stated error bounds.
+packages_mpfr="libmpfr-dev python3-mpmath"
 # The build trees make check tests, in this order (CMake presets of the same names): the three
 # deliverable trees, then the native libraries under AddressSanitizer with UndefinedBehaviorSanitizer,
-# under ThreadSanitizer, and fuzzed with libFuzzer.
+# under ThreadSanitizer, and fuzzed with libFuzzer; wasm32 is the Excel add-in over the WebAssembly
+# module, tested in Node and Chromium.
 # shellcheck disable=SC2034 # read by the scripts that source this file
-check_targets="native win32 win64 native-asan native-tsan native-fuzz"
+check_targets="native win32 win64 wasm32 native-asan native-tsan native-fuzz"
 # The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
 # and for 32-bit Windows (the presets of the same names build the solve library alone).
 # shellcheck disable=SC2034 # read by the scripts that source this file
@@ -27,8 +29,9 @@ packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
 # the extension's C++ component, expat, which reads the parts of a saved workbook (the office
 # itself runs on it), the office, and Python-UNO, which only the test needs (it drives the
-# office over a pipe); the extension itself needs no Python.
-packages_calc="libreoffice-calc-nogui python3-uno libreoffice-dev libexpat1-dev"
+# office over a pipe), with msoffcrypto-tool, with which it decrypts a workbook the extension
+# saved encrypted; the extension itself needs no Python.
+packages_calc="libreoffice-calc-nogui python3-uno python3-msoffcrypto-tool libreoffice-dev libexpat1-dev"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
@@ -36,6 +39,11 @@ packages_fuzz="clang libclang-rt-dev"
 # refuse) and reads PE files (version resources, the release zip) with python3-pefile.
 packages_win32="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 python3-pefile"
 packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 python3-pefile"
+
+# The WebAssembly module (Clang 14, wasm-ld, the WASI C and C++ libraries and compiler-rt's
+# builtins for wasm32) and the Excel add-in's tests and benchmark: Node with npm, which installs
+# the pinned packages, and Chromium.
+packages_wasm32="clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs npm chromium"
 
 # packages_for TARGET: every package TARGET needs: a build tree (a check or compile target), or
 # bench, powercheck, format or lint.
@@ -45,6 +53,7 @@ packages_for() {
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
         native-asan) echo "$packages_common $packages_mpfr" ;;
+        wasm32) echo "$packages_common $packages_wasm32" ;;
         native-tsan) echo "$packages_common" ;;
         native-fuzz) echo "$packages_common $packages_fuzz" ;;
         native-avx512) echo "$packages_common" ;;
@@ -56,8 +65,12 @@ packages_for() {
     esac
 }
 
+# is_installed PACKAGE: installed itself, or provided by an installed package (a Node.js
+# package that brings its own npm provides npm).
 is_installed() {
-    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ] ||
+        dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+        grep -Eq "^ii \|(.*, )?$1( \([^)]*\))?(,|$)"
 }
 
 # missing_packages PACKAGE…: those of the packages that are not installed.

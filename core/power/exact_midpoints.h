@@ -1,6 +1,6 @@
 // The powers that lie exactly halfway between two doubles, which no approximation can round:
 // found from the structure of x and y and rounded exactly. Internal linkage: included by
-// power.cpp alone.
+// accurate_path.cpp alone.
 #ifndef CELLKITS_CORE_POWER_EXACT_MIDPOINTS_H
 #define CELLKITS_CORE_POWER_EXACT_MIDPOINTS_H
 
@@ -48,25 +48,6 @@ uint64_t Exact_Square_Root(uint64_t v) {
         }
     }
     return lo * lo == v ? lo : 0;
-}
-
-// A finite double from an integer significand M ≤ 2^53 and the exponent of its last bit,
-// M·2^exponent, exactly representable or overflowing to infinity; exponent = −1074 for a
-// subnormal (then M ≤ 2^52). M·2^exponent with M < 2^52 and exponent > −1074 is normalised.
-double Compose(uint64_t M, int exponent) {
-    if (M == 0) return 0.0;
-    while (M < (uint64_t{1} << 52) && exponent > -1074) {
-        M <<= 1;
-        --exponent;
-    }
-    while (M >= (uint64_t{1} << 53)) {  // only M = 2^53, after rounding up; the low bit is 0
-        M >>= 1;
-        ++exponent;
-    }
-    if (M < (uint64_t{1} << 52)) return Double_Of(M);  // subnormal, exponent = −1074
-    const int biased = exponent + 52 + 1023;
-    if (biased >= 2047) return Double_Of(INFINITY_BITS);
-    return Double_Of((static_cast<uint64_t>(biased) << 52) | (M - (uint64_t{1} << 52)));
 }
 
 // When x^y (x > 0) is exactly a midpoint, stores its correctly rounded value and returns true.

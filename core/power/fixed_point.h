@@ -1,13 +1,12 @@
 // The fixed point of the power's accurate path: W limbs of 32 bits (224 fraction bits for W = 8,
 // 736 for W = 24), its arithmetic, exp, ln 2 and the rounding test of a scaled result. Internal
-// linkage: included by power.cpp alone.
+// linkage: included by accurate_path.cpp alone.
 #ifndef CELLKITS_CORE_POWER_FIXED_POINT_H
 #define CELLKITS_CORE_POWER_FIXED_POINT_H
 
 #include <cstdint>
 
 #include "power/double_bits.h"
-#include "power/exact_midpoints.h"
 #include "power/power_tables.h"
 
 namespace cellkits {
@@ -30,9 +29,9 @@ using std::uint64_t;
 // δ = z·exp(−ℓ) − 1 (|δ| ≤ 2^-64) and log x = L + log1p(δ) + e·(ln2 − LN2), log1p by its series
 // until a term is zero: absolute error below 2^(s + 8)·u. T = y·log x then errs by at most
 // (|y| + 1)·2^(s + 8)·u, and 2^K·exp(T − K·LN2) relatively by (|y| + 2)·2^(s + 9)·u: with
-// W = 8, s = 10, |y| < 2^64, below 2^-141, and with W = 24, s = 20, below 2^-651. The rounding
+// W = 8, s = 10, |y| < 2^64, below 2^-141, and with W = 24, s = 20, below 2^-643. The rounding
 // test asks the 64 bits after the last kept bit to be farther than 2^-54 of an ulp from a half,
-// far more than that error in units of an ulp (2^-87 and 2^-597).
+// far more than that error in units of an ulp (2^-87 and 2^-590).
 
 template <int W>
 struct Fixed {

@@ -20,7 +20,7 @@
 //   2. T = y·L0 from products of halves (Quick_Exponent, relative error below 2^-69.0 when
 //      e = 0, 2^-74.9 otherwise), or T = y·L, a double-double with relative error below 2^-75.4.
 //   3. exp T = 2^K·2^(j/256)·exp(r'), first quickly from T0 (Quick_Exp, relative error below
-//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.43), and when its rounding test (as in 4., with the
+//      2^-60.8 + |T|·2^-69.0, |r'| ≤ 2^-9.42), and when its rounding test (as in 4., with the
 //      bound 2^-59.75 + |T|·2^-68 when e = 0, 2^-59.75 + |T|·2^-74 otherwise) cannot decide (about
 //      1.6 % of the calls of the usual ranges), from the accurate T as a double-double R with
 //      relative error below 2^-70.9 (|r'| ≤ 2^-9.51).
@@ -37,15 +37,18 @@
 // (Quick_Log, Quick_Exponent, Quick_Exp, tested with Quick_Bound), and phase 2, the double-double
 // phase (Double_Double_Log, Double_Double_Exponent, Double_Double_Exp, tested with
 // Double_Double_Bound), are the fast path; phase 3, fixed point with 224 fraction bits, and phase
-// 4, with 736, are the accurate path (fixed_point.h). Exact midpoints (exact_midpoints.h) are
-// settled between phases 2 and 3.
+// 4, with 736, are the accurate path, behind accurate_path.h (its fixed point: fixed_point.h).
+// Exact midpoints (exact_midpoints.h, behind the same interface) are settled between phases 2
+// and 3.
 
 #include "power/power.h"
+#include "power/accurate_path.h"
 #include "power/power_paths.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "power/double_bits.h"
 #include "power/double_double.h"
@@ -55,6 +58,7 @@ namespace cellkits {
 
 namespace {
 
+using power_detail::Power_Phase;
 using std::int32_t;
 using std::uint32_t;
 using std::uint64_t;
@@ -90,7 +94,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 //
 //   log x = t1 + r − r²/2 + r³/3 + r⁴·(−1/4 + r/5 − … + r⁵/9) + (e·LN2_LO + LOGC_LO) + τ,
 //
-// τ the Taylor remainder, |τ| ≤ |r|^10/10/(1 − |r|) ≤ 2^-79.2·|r|. With rh = r cut to 13 bits
+// τ the Taylor remainder, |τ| ≤ |r|^10/10/(1 − |r|) ≤ 2^-79.1·|r|. With rh = r cut to 13 bits
 // and rl = r − rh (|rl| < 2^-12·|r|), −r²/2 + r³/3 is
 //   −rh²/2 − rh·rl + rh³·C3_HI        (each exact: 26, 53 and 39 + 14 bits)
 //   + rh³·C3_LO + rh²·rl + rl²·(rh − 1/2 + rl/3)      (small, in double),
@@ -98,7 +102,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // Fast2Sum (exact; each sum's first operand is the larger, checked by the generator for the
 // first), the small terms and the Fast2Sum errors in double. Error, relative to |r|, bounded
 // here for |r| ≤ 2^-8.43 (the table's |r| is half that: every bound below only shrinks): the
-// Taylor remainder 2^-79.2, the r⁴ polynomial (size ≤ 2^-27.3·|r|, at most 5.2 roundings of
+// Taylor remainder 2^-79.1, the r⁴ polynomial (size ≤ 2^-27.3·|r|, at most 5.2 roundings of
 // 2^-53) 2^-77.9, the sum of the small terms 2^-79.6, rh²·rl rounded 2^-81.9, the rest below
 // 2^-84: together below 2^-76.9·|r|. In the bucket of 1 (t1 = 0) |log x| ≥ |r|·(1 − 2^-9.4);
 // in the others with e = 0, |r| ≤ 2.01·|log z| (the generator's ratio); with e ≠ 0,
@@ -116,7 +120,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // the representation of ln2/256 err by at most 2^-78, the difference with T.lo by 2^-79.2·|T|
 // + 2^-78.4. So |T − y·log x| and these together stay below 2^-75.4·|T| + 2^-77.2. r' is
 // rh + rl exactly (Two_Sum), and
-//   exp r' = 1 + rh + s + τ',  s = rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh),  |τ'| ≤ 2^-79,
+//   exp r' = 1 + rh + s + τ',  s = rh²·(1/2 + rh/6 + … + rh⁴/720) + rl·(1 + rh),  |τ'| ≤ 2^-78.8,
 // s (≤ 2^-20.05) in double: the polynomial part with 2 roundings of 2^-53 that matter (rh² and
 // the final sum; rh²/2 is exact, the rest is 2^-9 of it), 2^-72.05, and s's own sum 2^-73.05.
 // With 2^(j/256) = th + tl (|error| ≤ 2^-106; th split in the table), R = th + th·rh (exact:
@@ -124,7 +128,7 @@ double With_Sign(double v, bool negative) { return negative ? -v : v; }
 // (2^-100). Relative error of R against exp(T): below 2^-71.0 + 2^-77.2 < 2^-70.9.
 //
 // ROUNDING TEST. x^y = exp(y·log x) = R·(1 + η), |η| ≤ 2^-70.9 + |T|·2^-75.4·(1 + 2^-20);
-// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.9 times that or more, room for the
+// the bound 2^-69.5 + |T.hi|·2^-74.5 (Double_Double_Bound) is 1.8 times that or more, room for the
 // roundings of the test itself: err = R.hi·bound is rounded (2^-53 of it), and the inner sum
 // R.lo ∓ err (|R.lo| ≤ 2^-19·R.hi, as th·s dominates it) errs by at most 2^-72·R.hi, inside
 // the 2^-70.2·R.hi by which the bound exceeds the proven error. With a and b the doubles
@@ -235,13 +239,13 @@ inline Double_Double Double_Double_Exponent(double y, const Double_Double& log_x
 //
 // Both sums are exact: |t1| ≥ |r| as above, and |t1 + r| ≥ |s2| (in the bucket of 1 with e = 0,
 // t1 = 0 and |ra| ≤ 2·|r|, as zhi = 1 whenever |z − 1| < 2^-26, so |s2| ≤ 2r²; in the others
-// |log z| ≥ 2^-10.58, the generator's smallest, against |s2| ≤ 2^-19.8). Errors, relative to
+// |log z| ≥ 2^-10.59, the generator's smallest, against |s2| ≤ 2^-19.8). Errors, relative to
 // |r|: the Taylor remainder |r|^9/9/(1 − |r|) ≤ 2^-78.6; p (|p| ≤ 2^-20.45·|r|) with relative
 // error below 2^-50.6 (its three products, and in the bracket, near 1/3, two sums, 1/3 + r·C4
 // and 1/3's own rounding), 2^-71.1; c2 rounded twice, 2^-53·|rb|·|r + ra|: in the bucket of 1
 // (|rb| ≤ 2^-25, |r + ra| ≤ 3·|r|) 2^-76.4·|r|, in the others below 2^-85.9; and the sum of lo,
 // 2^-53·|lo|. Relative to |log x|: in the bucket of 1 2^-70.7, in the others with e = 0
-// (|r| ≤ 2.0026·|log z|, |log z| ≥ 2^-10.58) 2^-69.75, with e ≠ 0 (|log x| ≥ 0.344) 2^-78.6. So
+// (|r| ≤ 2.0027·|log z|, |log z| ≥ 2^-10.59) 2^-69.75, with e ≠ 0 (|log x| ≥ 0.344) 2^-78.6. So
 // |L0 − log x| ≤ 2^-69.7·|log x|, and |lo| ≤ ρ·|L0| with ρ = 2^-19.36 when e = 0 (p, and c2
 // against the smallest |log z|), ρ = 2^-28.2 otherwise.
 inline Double_Double Quick_Log(const Reduced_Base& base) {
@@ -340,7 +344,7 @@ inline Scaled_Double_Double Double_Double_Exp(const Double_Double& t) {
 }
 
 // The bound of the rounding test, relative to R.hi (see above): 2^-69.5 + |T|·2^-74.5, at least
-// 1.9 times the proven 2^-70.9 + |T|·2^-75.4.
+// 1.8 times the proven 2^-70.9 + |T|·2^-75.4.
 inline double Double_Double_Bound(double t_hi) {
     return 0x1.6a09e667f3bcdp-70 + Absolute(t_hi) * 0x1.6a09e667f3bcdp-75;
 }
@@ -391,13 +395,13 @@ inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, doubl
 // w, is below 2^-69.0·|T| when e = 0 and 2^-74.98·|T| otherwise. k is taken from T0.hi, which
 // is |lo| away from T0: when e ≠ 0 (|T| ≤ 746) that moves T0·256/ln2 by at most 2^-5.8 from k,
 // and when e = 0 phase 1 takes only |T0.hi| ≤ 64 (the rest, x within [0.7054, 1.4108)
-// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.43 either way. With k, j, K
-// and u, w as there, r = u + w rounded (2^-62.43 relative in exp r), and
+// and |y| > 185, go on to phase 2), 2^-4.8: |r| ≤ 2^-9.42 either way. With k, j, K
+// and u, w as there, r = u + w rounded (2^-62.42 relative in exp r), and
 //
 //   R = th + A + B,  A = tl + th·r,  B = (th·r²)·P,  P = (1/2 + r/6) + r²·(1/24 + r/120),
 //
 // an unevaluated sum, as the rounding test takes it: the Taylor remainder r⁶/720·1.01 ≤
-// 2^-66.04; th·r and the sum A rounded, 2^-62.43·th each; B with four roundings and P's two
+// 2^-66.04; th·r and the sum A rounded, 2^-62.42·th each; B with four roundings and P's two
 // sums near 1/2 (below 2^-51 of |B| ≤ 2^-19.8·th), 2^-70.9·th. Splitting th·p into th·r and
 // th·r²·P lets the long product start before P is known. With th, tl within 2^-106 and R ≥
 // th·(1 − 2^-9.4): x^y = R·(1 + η), |η| ≤ 2^-60.8 + |T|·2^-69.0·(1 + 2^-20) when e = 0 and
@@ -406,7 +410,7 @@ inline Fast_Path_Outcome Double_Double_Tiny(const Scaled_Double_Double& R, doubl
 // The test: with err = th·bound, the ends th + ((A ∓ err) + B), whose two inner sums are
 // rounded (each below 2^-53·th·2^-9.4: 2^-61.4·th together). The bound 2^-59.75 + |T0.hi|·2^-68
 // when e = 0, 2^-59.75 + |T0.hi|·2^-74 otherwise (Quick_Bound; |T0.hi| ≥ |T|·(1 − 2^-19.3)) is
-// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.7·th, which holds the
+// 1.9 times the proven |η| or more, and exceeds it by at least 2^-60.72·th, which holds the
 // test's own 2^-61.4·th: when the two ends give the same double it is x^y/2^K correctly
 // rounded, as in the test above. (For the tests, the pair (th, A + B) rounds once more, 2^-62.4:
 // its error stays below the bound.) It leaves about 1.6 % of the calls of the usual ranges
@@ -441,28 +445,42 @@ inline double Scaled_Result(double low, int scale) {
                          : (low * Power_Of_Two(1023)) * 2.0;  // may overflow: ±inf
 }
 
-// What the fast path's phases approximated, for the tests (Power_Fast_Approximation): phase 1's R
-// (quick) and phase 2's (R), each with its bound, −1 where that phase formed none.
+// What the fast path records of its phases, chosen at compile time. Power records nothing and
+// rounds with phase 1 where its test settles the call; the tests (Power_Fast_Approximation) keep
+// phase 1's R (quick) and phase 2's (R), each with its bound (−1 where that phase formed none),
+// and always go on to phase 2, so that both phases' approximations are formed.
+struct Unrecorded {
+    static constexpr bool ROUNDS_IN_PHASE_1 = true;
+    void Record_Quick(const Scaled_Double_Double&, double) {}
+    void Record_Double_Double(const Scaled_Double_Double&, double) {}
+};
+
 struct Fast_Path_Approximation {
-    Scaled_Double_Double quick;
-    double quick_bound;
-    Scaled_Double_Double R;
-    double bound;
+    static constexpr bool ROUNDS_IN_PHASE_1 = false;
+    Scaled_Double_Double quick{0.0, 0.0, 0};
+    double quick_bound = -1.0;
+    Scaled_Double_Double R{0.0, 0.0, 0};
+    double bound = -1.0;
+    void Record_Quick(const Scaled_Double_Double& formed, double its_bound) {
+        quick = formed;
+        quick_bound = its_bound;
+    }
+    void Record_Double_Double(const Scaled_Double_Double& formed, double its_bound) {
+        R = formed;
+        bound = its_bound;
+    }
 };
 
 // Phase 2, the fast path's double-double phase: the accurate logarithm, T as a double-double, the
 // double-double exponential and its test. Kept out of line: it runs for a few calls in a hundred,
 // and phase 1 needs the registers.
+template <class Record>
 [[gnu::noinline]] Fast_Path_Outcome Double_Double_Phase(const Reduced_Base& base, double y,
-                                                        double* value,
-                                                        Fast_Path_Approximation* approximation) {
+                                                        double* value, Record& record) {
     const Double_Double t = Double_Double_Exponent(y, Double_Double_Log(base));
     const Scaled_Double_Double R = Double_Double_Exp(t);
     const double bound = Double_Double_Bound(t.hi);
-    if (approximation) {
-        approximation->R = R;
-        approximation->bound = bound;
-    }
+    record.Record_Double_Double(R, bound);
     if (R.scale < -1021) return Double_Double_Tiny(R, bound, value);
     const double err = R.hi * bound;
     const double low = R.hi + (R.lo - err);
@@ -474,14 +492,14 @@ struct Fast_Path_Approximation {
 
 // |x|^y from the reduced base of a positive finite x and a finite y, 0 < |y| < 2^64 (x = 1 too:
 // then T = 0), by phase 1 and, where its test cannot round, phase 2. SETTLED with the result in
-// *value, or ACCURATE. When approximation is given, stores what both phases formed there for the
-// tests, and rounds with phase 2.
+// *value, or ACCURATE. What it records of its phases, and whether phase 1 may round, is the
+// Record's (Unrecorded for Power).
 //
 // Always inlined: out of line, the call, the spills around it and the result passed through
 // memory cost about a tenth of the time of a call of Power.
+template <class Record = Unrecorded>
 [[gnu::always_inline]] inline Fast_Path_Outcome Fast_Path(const Reduced_Base& base, double y,
-                                                          double* value,
-                                                          Fast_Path_Approximation* approximation) {
+                                                          double* value, Record&& record = {}) {
     const Double_Double t = Quick_Exponent(y, Quick_Log(base));
 
     // |T| < 2^-60: x^y within 2^-59 of 1, which is then the nearest double (the nearest
@@ -508,15 +526,14 @@ struct Fast_Path_Approximation {
             *value = 0.0;
             return Fast_Path_Outcome::SETTLED;
         }
-        return Double_Double_Phase(base, y, value, approximation);
+        return Double_Double_Phase(base, y, value, record);
     }
 
     const Quick_Result Q = Quick_Exp(t);
     const double quick_bound = Quick_Bound(t.hi, base.e);
-    if (approximation) {
-        approximation->quick = {Q.th, Q.a + Q.b, Q.scale};
-        approximation->quick_bound = quick_bound;
-    } else if (static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
+    record.Record_Quick({Q.th, Q.a + Q.b, Q.scale}, quick_bound);
+    if (std::remove_reference_t<Record>::ROUNDS_IN_PHASE_1 &&
+        static_cast<uint32_t>(Q.scale + 1021) <= 1021 + 1023) {
         // −1021 ≤ K ≤ 1023 (one unsigned compare): low·2^K is normal and exact, or overflows
         // to infinity; the other K go to phase 2.
         const double err = Q.th * quick_bound;
@@ -528,67 +545,24 @@ struct Fast_Path_Approximation {
         }
     }
 
-    return Double_Double_Phase(base, y, value, approximation);
-}
-
-}  // namespace
-}  // namespace cellkits
-
-// The exact midpoints and the accurate path's fixed point, in the order the power takes them
-// (the translation unit's code in the order it had as one file).
-#include "power/exact_midpoints.h"
-#include "power/fixed_point.h"
-
-namespace cellkits {
-namespace {
-
-template <int W>
-bool Accurate_Power(double y, const Reduced_Base& base, const Double_Double& log_x, double* value) {
-    // ℓ = L − e·LN2, exp(−ℓ) and δ = z·exp(−ℓ) − 1.
-    const Fixed<W> L = Add(From_Double<W>(log_x.hi), From_Double<W>(log_x.lo));
-    Fixed<W> e_ln2 = Multiply_Small(Ln2<W>(), static_cast<uint32_t>(base.e < 0 ? -base.e : base.e));
-    e_ln2.negative = base.e < 0;
-    const Fixed<W> ell = Add(L, Negate(e_ln2));
-    const Scaled_Fixed<W> inverse = Exp(Negate(ell));
-    Fixed<W> zf = Multiply(From_Double<W>(base.z), inverse.value);
-    if (inverse.scale > 0) {
-        zf = Multiply_Small(zf, uint32_t{1} << inverse.scale);
-    } else if (inverse.scale < 0) {
-        zf = Shift_Right(zf, -inverse.scale);
-    }
-    Fixed<W> one;
-    one.limb[W - 1] = 1;
-    const Fixed<W> delta = Add(zf, Negate(one));
-
-    // log1p δ = δ − δ²/2 + δ³/3 − …
-    Fixed<W> log1p = delta;
-    Fixed<W> power = delta;
-    for (uint32_t n = 2; n < 200; ++n) {
-        power = Multiply(power, delta);
-        if (Is_Zero(power)) break;
-        Fixed<W> term = Divide_Small(power, n);
-        if (n % 2 == 0) term = Negate(term);
-        log1p = Add(log1p, term);
-    }
-    const Fixed<W> log_fixed = Add(L, log1p);
-    const Fixed<W> t = Multiply_Double(log_fixed, y);
-    return Round_Scaled(Exp(t), value);
+    return Double_Double_Phase(base, y, value, record);
 }
 
 // The rest of Power once the fast path did not settle: midpoints, then phases 3 and 4. x > 0.
 double Accurate(double x, double y) {
     double value;
-    if (Exact_Midpoint(x, y, &value)) return value;
+    if (power_accurate::Midpoint_Power(x, y, &value)) return value;
     const Reduced_Base base = Reduce_Base(x);
     const Double_Double log_x = Double_Double_Log(base);
-    if (Accurate_Power<8>(y, base, log_x, &value)) return value;
+    const power_accurate::Reduced_Log start{base.e, base.z, log_x.hi, log_x.lo};
+    if (power_accurate::Fixed_Point_Power(Power_Phase::FIXED_224, y, start, &value)) return value;
     // Not decided with 2^-141: 736 bits. No pair is known that needs it.
-    Accurate_Power<24>(y, base, log_x, &value);
+    power_accurate::Fixed_Point_Power(Power_Phase::FIXED_736, y, start, &value);
     return value;
 }
 
 // Everything before the general case; returns true with the result for special values.
-bool Special_Case(double x, double y, double* result, bool* negate, Integer_Kind* kind) {
+bool Special_Case(double x, double y, double* result, bool* negate) {
     const uint64_t ix = Bits_Of(x), iy = Bits_Of(y);
     const uint64_t ax = ix & ~SIGN_BIT, ay = iy & ~SIGN_BIT;
     const bool x_nan = ax > INFINITY_BITS, y_nan = ay > INFINITY_BITS;
@@ -618,9 +592,9 @@ bool Special_Case(double x, double y, double* result, bool* negate, Integer_Kind
         }
         return true;
     }
-    *kind = Kind_Of(ay);
+    const Integer_Kind kind = Kind_Of(ay);
     const bool x_negative = (ix >> 63) != 0;
-    *negate = x_negative && *kind == Integer_Kind::ODD;
+    *negate = x_negative && kind == Integer_Kind::ODD;
     const bool y_negative = (iy >> 63) != 0;
     if (ax == INFINITY_BITS || ax == 0) {
         // ±inf: +inf for y > 0, +0 for y < 0; ±0 the other way round; the sign by parity.
@@ -628,7 +602,7 @@ bool Special_Case(double x, double y, double* result, bool* negate, Integer_Kind
         *result = With_Sign(infinite ? Double_Of(INFINITY_BITS) : 0.0, *negate);
         return true;
     }
-    if (x_negative && *kind == Integer_Kind::NOT_INTEGER) {
+    if (x_negative && kind == Integer_Kind::NOT_INTEGER) {
         *result = Double_Of(INVALID_NAN_BITS);
         return true;
     }
@@ -656,10 +630,9 @@ inline bool Ordinary(uint64_t ix, uint64_t iy) {
 double Power_Other(double x, double y) {
     double result;
     bool negate;
-    Integer_Kind kind;
-    if (Special_Case(x, y, &result, &negate, &kind)) return result;
+    if (Special_Case(x, y, &result, &negate)) return result;
     const double ax = Absolute(x);
-    if (Fast_Path(Reduce_Base(ax), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
+    if (Fast_Path(Reduce_Base(ax), y, &result) == Fast_Path_Outcome::SETTLED) {
         return With_Sign(result, negate);
     }
     return With_Sign(Accurate(ax, y), negate);
@@ -704,7 +677,7 @@ double Power(double x, double y) {
     }
     if (Ordinary(Bits_Of(x), iy)) {
         double result;
-        if (Fast_Path(Reduce_Normal_Base(x), y, &result, nullptr) == Fast_Path_Outcome::SETTLED) {
+        if (Fast_Path(Reduce_Normal_Base(x), y, &result) == Fast_Path_Outcome::SETTLED) {
             return result;
         }
         return Accurate(x, y);
@@ -716,9 +689,8 @@ namespace power_detail {
 
 bool Power_Fast_Path(double x, double y, double* result) {
     bool negate;
-    Integer_Kind kind;
-    if (Special_Case(x, y, result, &negate, &kind)) return true;
-    if (Fast_Path(Reduce_Base(Absolute(x)), y, result, nullptr) != Fast_Path_Outcome::SETTLED) {
+    if (Special_Case(x, y, result, &negate)) return true;
+    if (Fast_Path(Reduce_Base(Absolute(x)), y, result) != Fast_Path_Outcome::SETTLED) {
         return false;
     }
     *result = With_Sign(*result, negate);
@@ -737,11 +709,8 @@ double Power_Accurate_Path(double x, double y, Power_Phase phase, bool* settled)
     const Reduced_Base base = Reduce_Base(x);
     const Double_Double log_x = Double_Double_Log(base);
     double value = 0.0;
-    if (phase != Power_Phase::FIXED_736) {
-        *settled = Accurate_Power<8>(y, base, log_x, &value);
-    } else {
-        *settled = Accurate_Power<24>(y, base, log_x, &value);
-    }
+    *settled =
+        power_accurate::Fixed_Point_Power(phase, y, {base.e, base.z, log_x.hi, log_x.lo}, &value);
     return value;
 }
 
@@ -749,10 +718,9 @@ bool Power_Fast_Approximation(double x, double y, Power_Phase phase, double* hi,
                               int* scale, double* bound) {
     double result;
     bool negate;
-    Integer_Kind kind;
-    if (Special_Case(x, y, &result, &negate, &kind)) return false;
-    Fast_Path_Approximation approximation{{0.0, 0.0, 0}, -1.0, {0.0, 0.0, 0}, -1.0};
-    Fast_Path(Reduce_Base(Absolute(x)), y, &result, &approximation);
+    if (Special_Case(x, y, &result, &negate)) return false;
+    Fast_Path_Approximation approximation;
+    Fast_Path(Reduce_Base(Absolute(x)), y, &result, approximation);
     const bool quick = phase == Power_Phase::QUICK;
     const Scaled_Double_Double& R = quick ? approximation.quick : approximation.R;
     *bound = quick ? approximation.quick_bound : approximation.bound;

@@ -3,6 +3,7 @@
 
 #include "cell_functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -79,6 +80,18 @@ std::uint16_t First_Error(const First& first, const Rest&... rest) {
     } else {
         return 0;
     }
+}
+
+// The argument reader every function starts with: the error its result shows instead of being
+// computed, or 0 when it is computed. That is the first error value among the arguments, else
+// #VALUE! when takes says they are not the shapes and cells the function takes. takes may be
+// false because of an error value too: the error value still wins.
+template <class... Arguments>
+std::uint16_t Refusal(bool takes, const Arguments&... arguments) {
+    if (std::uint16_t code = First_Error(arguments...)) {
+        return code;
+    }
+    return takes ? 0 : static_cast<std::uint16_t>(Cell_Error::VALUE);
 }
 
 bool Is_Number(double value) { return !std::isnan(value); }
@@ -209,11 +222,8 @@ bool Is_Mixed_Pair(const Block& k, const Block& x) {
 }
 
 double Enthalpy(double T, const Heat_Capacity_Coefficients& coefficients) {
-    if (std::uint16_t code = First_Error(T)) {
-        return Error_Value(code);
-    }
-    if (!Is_Number(T)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Number(T), T)) {
+        return Error_Value(refusal);
     }
     return Cell_Result(Enthalpy_Change(T, REFERENCE_TEMPERATURE, &coefficients));
 }
@@ -239,31 +249,22 @@ Block Single_Cell(double value) {
 }
 
 Block Solve(const Block& system) {
-    if (std::uint16_t code = First_Error(system)) {
-        return Error_Block(code);
-    }
-    if (!Is_System(system)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_System(system), system)) {
+        return Error_Block(refusal);
     }
     return Matrix_Block(Reduced(system), system.rows, system.rows, system.rows);
 }
 
 Block Solve_Matrix(const Block& system) {
-    if (std::uint16_t code = First_Error(system)) {
-        return Error_Block(code);
-    }
-    if (!Is_System(system)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_System(system), system)) {
+        return Error_Block(refusal);
     }
     return Matrix_Block(Reduced(system), system.rows, 0, system.rows);
 }
 
 Block Row_Totals(const Block& table) {
-    if (std::uint16_t code = First_Error(table)) {
-        return Error_Block(code);
-    }
-    if (!Is_Table(table)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Table(table), table)) {
+        return Error_Block(refusal);
     }
     // One more column than the table: Compute_ADD_Column_Matrix writes the totals there.
     std::vector<double> matrix = Spreadsheet_Matrix(table, table.columns + 1);
@@ -272,11 +273,8 @@ Block Row_Totals(const Block& table) {
 }
 
 Block Column_Means(const Block& table) {
-    if (std::uint16_t code = First_Error(table)) {
-        return Error_Block(code);
-    }
-    if (!Is_Table(table)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Table(table), table)) {
+        return Error_Block(refusal);
     }
     std::vector<double> matrix = Spreadsheet_Matrix(table, table.columns);
     std::vector<double> means(static_cast<std::size_t>(table.columns));
@@ -289,11 +287,8 @@ Block Column_Means(const Block& table) {
 }
 
 Block Add(const Block& a, const Block& b) {
-    if (std::uint16_t code = First_Error(a, b)) {
-        return Error_Block(code);
-    }
-    if (!Is_Series_Pair(a, b)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Series_Pair(a, b), a, b)) {
+        return Error_Block(refusal);
     }
     std::vector<double> total(a.cells.size());
     Calculate_Vector_Sum(a.cells.data(), b.cells.data(), total.data(), Length(a));
@@ -301,61 +296,44 @@ Block Add(const Block& a, const Block& b) {
 }
 
 double Mean(const Block& x) {
-    if (std::uint16_t code = First_Error(x)) {
-        return Error_Value(code);
-    }
-    if (!Is_Number_Series(x)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Number_Series(x), x)) {
+        return Error_Value(refusal);
     }
     return Cell_Result(Calculate_Vector_Average(x.cells.data(), Length(x)));
 }
 
 Block Staged_Sum(const Block& a, const Block& b) {
-    if (std::uint16_t code = First_Error(a, b)) {
-        return Error_Block(code);
-    }
-    if (!Is_Series_Pair(a, b)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Series_Pair(a, b), a, b)) {
+        return Error_Block(refusal);
     }
     return Shaped_As(a, Staged(a, b).values);
 }
 
 double Staged_Mean(const Block& a, const Block& b) {
-    if (std::uint16_t code = First_Error(a, b)) {
-        return Error_Value(code);
-    }
-    if (!Is_Series_Pair(a, b)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Series_Pair(a, b), a, b)) {
+        return Error_Value(refusal);
     }
     return Cell_Result(Staged(a, b).mean);
 }
 
 Block Mixed_Sum(const Block& k, const Block& x) {
-    if (std::uint16_t code = First_Error(k, x)) {
-        return Error_Block(code);
-    }
-    if (!Is_Mixed_Pair(k, x)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Mixed_Pair(k, x), k, x)) {
+        return Error_Block(refusal);
     }
     return Shaped_As(k, Mixed(k, x).values);
 }
 
 double Mixed_Mean(const Block& k, const Block& x) {
-    if (std::uint16_t code = First_Error(k, x)) {
-        return Error_Value(code);
-    }
-    if (!Is_Mixed_Pair(k, x)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Mixed_Pair(k, x), k, x)) {
+        return Error_Value(refusal);
     }
     return Cell_Result(Mixed(k, x).mean);
 }
 
 double Payment(double target, double rate, double periods) {
-    if (std::uint16_t code = First_Error(target, rate, periods)) {
-        return Error_Value(code);
-    }
-    if (!Is_Number(target) || !Is_Number(rate) || !Is_Whole(periods)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Number(target) && Is_Number(rate) && Is_Whole(periods),
+                                        target, rate, periods)) {
+        return Error_Value(refusal);
     }
     // Outside the function's domain: below one period, or more than the routine's 32-bit count
     // can carry.
@@ -366,11 +344,9 @@ double Payment(double target, double rate, double periods) {
 }
 
 Block Schedule(double rate, double periods, double payment) {
-    if (std::uint16_t code = First_Error(rate, periods, payment)) {
-        return Error_Block(code);
-    }
-    if (!Is_Number(rate) || !Is_Whole(periods) || !Is_Number(payment)) {
-        return Error_Block(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Number(rate) && Is_Whole(periods) && Is_Number(payment),
+                                        rate, periods, payment)) {
+        return Error_Block(refusal);
     }
     // Refused before anything is allocated: a schedule longer than a sheet cannot be shown.
     if (periods < 1 || periods > SHEET_ROWS) {
@@ -396,13 +372,74 @@ double Enthalpy_Ethanol_Liquid(double T) { return Enthalpy(T, LIQUID_ETHANOL); }
 double Enthalpy_Ethanol_Vapour(double T) { return Enthalpy(T, ETHANOL_VAPOUR); }
 
 double Power(double x, double y) {
-    if (std::uint16_t code = First_Error(x, y)) {
-        return Error_Value(code);
-    }
-    if (!Is_Number(x) || !Is_Number(y)) {
-        return Error_Value(Cell_Error::VALUE);
+    if (std::uint16_t refusal = Refusal(Is_Number(x) && Is_Number(y), x, y)) {
+        return Error_Value(refusal);
     }
     return Cell_Result(calculate_exponential(x, y));
+}
+
+namespace {
+
+// An argument's element at row i, column j of a spread result: an argument of one row repeats
+// down the rows, one of one column across the columns; a longer argument's rows and columns
+// pair with the same ones of the others.
+bool Has_Element(const Block& argument, std::int32_t i, std::int32_t j) {
+    return (argument.rows == 1 || i < argument.rows) &&
+           (argument.columns == 1 || j < argument.columns);
+}
+
+double Element(const Block& argument, std::int32_t i, std::int32_t j) {
+    return argument.At(argument.rows == 1 ? 0 : i, argument.columns == 1 ? 0 : j);
+}
+
+// A one-value function over blocks: each result cell is one_value of the arguments' elements
+// there, or #N/A where an argument has none (it is shorter than another along a row or a
+// column, and longer than one cell). A result as long as the longest argument each way is what
+// Excel's broadcasting gives and what Calc shows in an array formula's range.
+template <class One_Value, class... Arguments>
+Block Spread(One_Value one_value, const Arguments&... arguments) {
+    if ((arguments.cells.empty() || ...)) {
+        return Error_Block(Cell_Error::VALUE);
+    }
+    const std::int32_t rows = std::max({arguments.rows...});
+    const std::int32_t columns = std::max({arguments.columns...});
+    if (std::int64_t{rows} * columns > MOST_SPREAD_CELLS) {
+        return Error_Block(Cell_Error::NUM);
+    }
+    Block result = Result_Block(rows, columns);
+    double* cell = result.cells.data();
+    for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t j = 0; j < columns; ++j) {
+            *cell++ = (Has_Element(arguments, i, j) && ...)
+                          ? one_value(Element(arguments, i, j)...)
+                          : Error_Value(Cell_Error::NOT_AVAILABLE);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Block Payment(const Block& target, const Block& rate, const Block& periods) {
+    return Spread([](double t, double i, double n) { return Payment(t, i, n); }, target, rate,
+                  periods);
+}
+
+Block Enthalpy_Water_Liquid(const Block& T) {
+    return Spread([](double t) { return Enthalpy_Water_Liquid(t); }, T);
+}
+Block Enthalpy_Water_Vapour(const Block& T) {
+    return Spread([](double t) { return Enthalpy_Water_Vapour(t); }, T);
+}
+Block Enthalpy_Ethanol_Liquid(const Block& T) {
+    return Spread([](double t) { return Enthalpy_Ethanol_Liquid(t); }, T);
+}
+Block Enthalpy_Ethanol_Vapour(const Block& T) {
+    return Spread([](double t) { return Enthalpy_Ethanol_Vapour(t); }, T);
+}
+
+Block Power(const Block& x, const Block& y) {
+    return Spread([](double base, double exponent) { return Power(base, exponent); }, x, y);
 }
 
 }  // namespace cellkits::calc

@@ -13,6 +13,13 @@
 // shape is looked at. Otherwise a wrong shape or a cell that is not an acceptable number gives
 // #VALUE!, a whole count below 1, or above the 32-bit range of a payment's count or a sheet's
 // rows for a schedule, #NUM!, and a result that is a NaN or an infinity #NUM!.
+//
+// The one-value functions (the payment, the enthalpies, the power) also spread over blocks:
+// each cell of the result is the one-value function of the arguments' elements at its place,
+// with that call's bits and error, so a text or an error value spoils its own cell only. An
+// argument of one row repeats down the rows and one of one column across the columns (a column
+// against a row gives the grid); elsewhere the result is as long as the longest argument each
+// way, and #N/A where a shorter one has no element.
 #ifndef CELLKITS_CALC_CELL_FUNCTIONS_H
 #define CELLKITS_CALC_CELL_FUNCTIONS_H
 
@@ -25,8 +32,9 @@ namespace cellkits::calc {
 
 // Calc's error codes, as its interpreter and XCell::getError give them.
 enum class Cell_Error : std::uint16_t {
-    NUM = 503,    // #NUM!
-    VALUE = 519,  // #VALUE!
+    NUM = 503,              // #NUM!
+    VALUE = 519,            // #VALUE!
+    NOT_AVAILABLE = 32767,  // #N/A
 };
 
 // The cell value of an error with Calc's error code.
@@ -42,6 +50,10 @@ extern const double NOT_A_NUMBER;
 
 // The most rows a sheet holds, and so a schedule's most periods.
 constexpr std::int32_t SHEET_ROWS = 1048576;
+
+// The most cells a spread result holds, 16 columns of a sheet (128 MB of doubles); a larger one
+// is #NUM!, as a computation too large for the office is.
+constexpr std::int64_t MOST_SPREAD_CELLS = std::int64_t{16} * SHEET_ROWS;
 
 // A block of cell values, row by row: an argument's cells, or a result.
 struct Block {
@@ -75,6 +87,14 @@ double Enthalpy_Water_Vapour(double T);
 double Enthalpy_Ethanol_Liquid(double T);
 double Enthalpy_Ethanol_Vapour(double T);
 double Power(double x, double y);
+
+// The one-value functions spread over blocks of arguments. A block without cells is #VALUE!.
+Block Payment(const Block& target, const Block& rate, const Block& periods);
+Block Enthalpy_Water_Liquid(const Block& T);
+Block Enthalpy_Water_Vapour(const Block& T);
+Block Enthalpy_Ethanol_Liquid(const Block& T);
+Block Enthalpy_Ethanol_Vapour(const Block& T);
+Block Power(const Block& x, const Block& y);
 
 // The result of compute(), or failed(error) with the error a cell shows when compute() throws:
 // an allocation failure is #NUM! (the computation is too large for this office), any other

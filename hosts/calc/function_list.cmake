@@ -12,6 +12,10 @@
 # values (any[][]): Calc hands over a number or a text as one cell, or the cells of a range
 # given where one value belongs, and the component alone decides what it accepts. (An any
 # would take the same values, but Calc lists an any argument as optional.)
+#
+# A result of kind array becomes a block of doubles, one of kind number a double, and one of kind
+# spread an any: a double when every argument is one cell, else a block of doubles, so that a
+# one-value function spreads over ranges and arrays and its one-cell calls stay plain numbers.
 
 function(ck_json_text out json)
   string(JSON text GET "${json}" ${ARGN})
@@ -62,8 +66,11 @@ function(ck_write_function_list list_file idl_file texts_file)
       set(result_type "Results")
     elseif(result STREQUAL "number")
       set(result_type "double")
+    elseif(result STREQUAL "spread")
+      set(result_type "any")
     else()
-      message(FATAL_ERROR "${list_file}: ${name} has result '${result}', neither array nor number")
+      message(FATAL_ERROR "${list_file}: ${name} has result '${result}', neither array, number "
+                          "nor spread")
     endif()
     list(JOIN parameters ", " parameter_list)
     string(APPEND methods "    ${result_type} ${name}(${parameter_list});\n")

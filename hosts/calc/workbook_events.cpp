@@ -45,7 +45,7 @@ void Type_Names_If_Saved_For_Excel(const uno::Reference<uno::XComponentContext>&
                                    const uno::Reference<css::frame::XModel>& model) {
     const OUString url = model->getURL();
     if (url.startsWithIgnoreAsciiCase("file:") && Is_Excel_Workbook(model)) {
-        Type_Names_In_Saved_Workbook(context, url);
+        Type_Names_In_Saved_Workbook(context, model, url);
     }
 }
 

@@ -14,7 +14,12 @@
 // are read, so a whole column costs what its filled cells cost, and an error value in one of its
 // cells reaches the function, which gives that error. Empty cells before or among the filled
 // ones stay, and are no numbers. A value argument arrives as Calc makes it: one cell holding a
-// number or a text, or the cells of a range.
+// number or a text, or the values of a range or an array. The one-value functions (CKPOWER,
+// CKPAYMENT, the enthalpies) spread over those: one cell each is the one-value call, returned as
+// a number; anything larger gives the block of one-value results, element by element. Calc hands
+// a range's empty cell over as a text, and no error value at all: it does not call a function
+// with a range that holds one (Err:504), and an array that holds one makes the whole result that
+// error.
 //
 // Nothing thrown leaves the component: every error is a cell value Calc shows as that error.
 
@@ -182,6 +187,29 @@ double Value_Of(const Cells& value) {
     return NOT_A_NUMBER;
 }
 
+// One cell: what a number or a one-cell reference arrives as.
+bool Is_One_Cell(const Cells& value) { return value.getLength() == 1 && value[0].getLength() == 1; }
+
+// A value argument's cell values, for a function that spreads over them: a number as it is,
+// anything else (a text, an empty cell of a range, which Calc hands over as "") as NOT_A_NUMBER.
+// The first row's length is every row's: Calc hands over rectangles, and a shorter row would be
+// no numbers past its end.
+Block Block_Of(const Cells& value) {
+    Block block;
+    block.rows = value.getLength();
+    block.columns = block.rows > 0 ? value[0].getLength() : 0;
+    block.cells.reserve(static_cast<std::size_t>(block.rows) *
+                        static_cast<std::size_t>(block.columns));
+    for (const uno::Sequence<uno::Any>& row : value) {
+        for (std::int32_t j = 0; j < block.columns; ++j) {
+            double number;
+            block.cells.push_back(j < row.getLength() && (row[j] >>= number) ? number
+                                                                             : NOT_A_NUMBER);
+        }
+    }
+    return block;
+}
+
 // Results: cell values to what Calc takes.
 
 Results Results_Of(const Block& block) {
@@ -203,6 +231,30 @@ Results Failed_Results(Cell_Error error) {
 }
 
 double Failed_Number(Cell_Error error) { return Error_Value(error); }
+
+// A spread result: one cell as a plain number, as a one-value call returns it, else the block.
+uno::Any Spread_Result(const Block& block) {
+    if (block.cells.size() == 1) {
+        return uno::Any(block.cells[0]);
+    }
+    return uno::Any(Results_Of(block));
+}
+
+uno::Any Failed_Spread(Cell_Error error) { return uno::Any(Error_Value(error)); }
+
+// A one-value function over its value arguments: function, called with cell values (doubles)
+// when each argument is one cell, and spread over their blocks otherwise.
+template <class Function, class... Arguments>
+uno::Any Spread_Call(Function function, const Arguments&... arguments) {
+    return Guarded(
+        [&] {
+            if ((Is_One_Cell(arguments) && ...)) {
+                return uno::Any(function(Value_Of(arguments)...));
+            }
+            return Spread_Result(function(Block_Of(arguments)...));
+        },
+        Failed_Spread);
+}
 
 template <class Computation>
 Results Guarded_Results(Computation compute) {
@@ -280,30 +332,29 @@ public:
                                  const uno::Reference<XCellRange>& x) override {
         return Guarded_Number([&] { return Mixed_Mean(Range_Cells(k), Range_Cells(x)); });
     }
-    double SAL_CALL CKPAYMENT(const Cells& target, const Cells& rate,
-                              const Cells& periods) override {
-        return Guarded_Number(
-            [&] { return Payment(Value_Of(target), Value_Of(rate), Value_Of(periods)); });
+    uno::Any SAL_CALL CKPAYMENT(const Cells& target, const Cells& rate,
+                                const Cells& periods) override {
+        return Spread_Call([](const auto&... a) { return Payment(a...); }, target, rate, periods);
     }
     Results SAL_CALL CKSCHEDULE(const Cells& rate, const Cells& periods,
                                 const Cells& payment) override {
         return Guarded_Results(
             [&] { return Schedule(Value_Of(rate), Value_Of(periods), Value_Of(payment)); });
     }
-    double SAL_CALL CKENTHALPY_WATER_LIQUID(const Cells& T) override {
-        return Guarded_Number([&] { return Enthalpy_Water_Liquid(Value_Of(T)); });
+    uno::Any SAL_CALL CKENTHALPY_WATER_LIQUID(const Cells& T) override {
+        return Spread_Call([](const auto&... a) { return Enthalpy_Water_Liquid(a...); }, T);
     }
-    double SAL_CALL CKENTHALPY_WATER_VAPOUR(const Cells& T) override {
-        return Guarded_Number([&] { return Enthalpy_Water_Vapour(Value_Of(T)); });
+    uno::Any SAL_CALL CKENTHALPY_WATER_VAPOUR(const Cells& T) override {
+        return Spread_Call([](const auto&... a) { return Enthalpy_Water_Vapour(a...); }, T);
     }
-    double SAL_CALL CKENTHALPY_ETHANOL_LIQUID(const Cells& T) override {
-        return Guarded_Number([&] { return Enthalpy_Ethanol_Liquid(Value_Of(T)); });
+    uno::Any SAL_CALL CKENTHALPY_ETHANOL_LIQUID(const Cells& T) override {
+        return Spread_Call([](const auto&... a) { return Enthalpy_Ethanol_Liquid(a...); }, T);
     }
-    double SAL_CALL CKENTHALPY_ETHANOL_VAPOUR(const Cells& T) override {
-        return Guarded_Number([&] { return Enthalpy_Ethanol_Vapour(Value_Of(T)); });
+    uno::Any SAL_CALL CKENTHALPY_ETHANOL_VAPOUR(const Cells& T) override {
+        return Spread_Call([](const auto&... a) { return Enthalpy_Ethanol_Vapour(a...); }, T);
     }
-    double SAL_CALL CKPOWER(const Cells& x, const Cells& y) override {
-        return Guarded_Number([&] { return Power(Value_Of(x), Value_Of(y)); });
+    uno::Any SAL_CALL CKPOWER(const Cells& x, const Cells& y) override {
+        return Spread_Call([](const auto&... a) { return Power(a...); }, x, y);
     }
 
     // What Calc lists: each function under its own name, in the category Add-In, with the

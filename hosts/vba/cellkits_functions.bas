@@ -24,6 +24,17 @@ Attribute VB_Name = "cellkits_functions"
 ' A range argument may also be an array (an array constant, or another function's result); a
 ' one-dimensional array counts as one row.
 '
+' CKPAYMENT, CKPOWER and the enthalpies compute one number from one value each, and spread over
+' ranges and arrays given for those values, as Excel's own functions do: each range is read
+' whole (its shape is the result's), with one Value2 access, and each cell of the result is the
+' one-value call with the arguments' elements at its place, with that call's result or error,
+' so a text, an empty cell or an error value spoils its own cell only. An argument of one row
+' repeats down the rows and one of one column across the columns (a column against a row gives
+' the grid); elsewhere the result is as long as the longest argument each way, and #N/A where a
+' shorter one has no element. One cell each gives one value; anything larger one array (a
+' spilled range in Excel 2021 and Microsoft 365, an array formula's cells before). A result of
+' more than CK_MOST_CELLS cells is #NUM!.
+'
 ' Run Cellkits_Register once, or from Workbook_Open, to describe the functions in the Insert
 ' Function dialog, category "cellkits".
 Option Explicit
@@ -40,7 +51,8 @@ Private Const CK_SHEET_ROWS As Long = 1048576
 Private Const CK_MOST_PERIODS As Double = 2147483647#
 
 ' The most cells one range argument may bring in: 16 sheet columns of values, 256 MB as the
-' Variants Value2 makes of them. A used part larger than that is refused before it is read.
+' Variants Value2 makes of them. A used part larger than that is refused before it is read, and
+' a spread function's result larger than that is not computed.
 Private Const CK_MOST_CELLS As Long = 16777216
 
 ' The fluids of the enthalpy functions.
@@ -242,24 +254,36 @@ End Function
 
 ' ---- Sinking fund -------------------------------------------------------------------------
 
-' The payment per period that accumulates target in periods periods at rate per period.
+' The payment per period that accumulates target in periods periods at rate per period, spread
+' over ranges and arrays of those. Each test of an element's values leaves the error its cell
+' shows in that cell when it fails.
 Public Function CKPAYMENT(ByVal target As Variant, ByVal rate As Variant, _
                           ByVal periods As Variant) As Variant
     Dim FV As Double, i As Double
     Dim n As Long
-    Dim cell_values() As Variant
+    Dim arguments() As Variant, values() As Variant, result() As Variant
+    Dim blocks() As Argument_Block
+    Dim spread As Argument_Block
+    Dim r As Long, c As Long
     Dim failure As Variant
     On Error GoTo cannot_compute
-    cell_values = Array(target, rate, periods)
-    If Not Cells_In(cell_values, failure) Then GoTo refused
-    If Not Number_Value(cell_values(0), FV, failure) Then GoTo refused
-    If Not Number_Value(cell_values(1), i, failure) Then GoTo refused
-    If Not Count_Value(cell_values(2), CK_MOST_PERIODS, n, failure) Then GoTo refused
+    arguments = Array(target, rate, periods)
+    If Not Spread_In(arguments, blocks, spread, values, result, failure) Then
+        CKPAYMENT = failure
+        Exit Function
+    End If
     Cellkits_Load
-    CKPAYMENT = Result_Cell(Annuity_Amount(FV, i, n))
-    Exit Function
-refused:
-    CKPAYMENT = failure
+    For r = 1 To spread.row_count
+        For c = 1 To spread.column_count
+            If Not Elements_At(arguments, blocks, r, c, values, result(r, c)) Then
+            ElseIf Not Number_Value(values(0), FV, result(r, c)) Then
+            ElseIf Not Number_Value(values(1), i, result(r, c)) Then
+            ElseIf Count_Value(values(2), CK_MOST_PERIODS, n, result(r, c)) Then
+                result(r, c) = Result_Cell(Annuity_Amount(FV, i, n))
+            End If
+        Next c
+    Next r
+    CKPAYMENT = Spread_Result(result)
     Exit Function
 cannot_compute:
     CKPAYMENT = CVErr(xlErrValue)
@@ -324,21 +348,31 @@ End Function
 
 ' ---- Arithmetic ---------------------------------------------------------------------------
 
-' x raised to the power y.
+' x raised to the power y, spread over ranges and arrays of those.
 Public Function CKPOWER(ByVal x As Variant, ByVal y As Variant) As Variant
     Dim x_value As Double, y_value As Double
-    Dim cell_values() As Variant
+    Dim arguments() As Variant, values() As Variant, result() As Variant
+    Dim blocks() As Argument_Block
+    Dim spread As Argument_Block
+    Dim r As Long, c As Long
     Dim failure As Variant
     On Error GoTo cannot_compute
-    cell_values = Array(x, y)
-    If Not Cells_In(cell_values, failure) Then GoTo refused
-    If Not Number_Value(cell_values(0), x_value, failure) Then GoTo refused
-    If Not Number_Value(cell_values(1), y_value, failure) Then GoTo refused
+    arguments = Array(x, y)
+    If Not Spread_In(arguments, blocks, spread, values, result, failure) Then
+        CKPOWER = failure
+        Exit Function
+    End If
     Cellkits_Load
-    CKPOWER = Result_Cell(calculate_exponential(x_value, y_value))
-    Exit Function
-refused:
-    CKPOWER = failure
+    For r = 1 To spread.row_count
+        For c = 1 To spread.column_count
+            If Not Elements_At(arguments, blocks, r, c, values, result(r, c)) Then
+            ElseIf Not Number_Value(values(0), x_value, result(r, c)) Then
+            ElseIf Number_Value(values(1), y_value, result(r, c)) Then
+                result(r, c) = Result_Cell(calculate_exponential(x_value, y_value))
+            End If
+        Next c
+    Next r
+    CKPOWER = Spread_Result(result)
     Exit Function
 cannot_compute:
     CKPOWER = CVErr(xlErrValue)
@@ -397,7 +431,7 @@ Public Sub Cellkits_Register()
         Array("A row or column of whole numbers (32-bit).", _
               "A row or column of numbers, as many as k."), report
     Describe "CKPAYMENT", "The payment per period that accumulates a target value (sinking " & _
-        "fund).", _
+        "fund); over ranges or arrays, one payment for each element.", _
         Array("The value to reach.", "The interest rate per period, e.g. 0.01 for 1 %.", _
               "The number of periods, a whole number."), report
     Describe "CKSCHEDULE", "The accumulation schedule: period, interest earned and balance " & _
@@ -406,14 +440,19 @@ Public Sub Cellkits_Register()
               "The number of periods, a whole number of at least 1.", _
               "The payment made at the end of each period."), report
     Describe "CKENTHALPY_WATER_LIQUID", "Molar enthalpy change of liquid water from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_WATER_VAPOUR", "Molar enthalpy change of water vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_LIQUID", "Molar enthalpy change of liquid ethanol from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
     Describe "CKENTHALPY_ETHANOL_VAPOUR", "Molar enthalpy change of ethanol vapour from 25" & _
-        degrees & " to T, in kJ/mol.", Array("The temperature in" & degrees & "."), report
-    Describe "CKPOWER", "x raised to the power y, correctly rounded.", _
+        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
+        "for each.", Array("The temperature in" & degrees & "."), report
+    Describe "CKPOWER", "x raised to the power y, correctly rounded; over ranges or arrays, " & _
+        "element by element.", _
         Array("The base.", "The exponent."), report
     Report_Registration report, Load_Problem()
     If was_saved Then Mark_Saved
@@ -518,32 +557,122 @@ cannot_compute:
     Solve_System = CVErr(xlErrValue)
 End Function
 
-' The four enthalpy functions.
+' The four enthalpy functions, spread over ranges and arrays of temperatures.
 Private Function Enthalpy_Change(ByRef T As Variant, ByVal which As Fluid) As Variant
     Dim temperature As Double
-    Dim cell_values() As Variant
+    Dim arguments() As Variant, values() As Variant, result() As Variant
+    Dim blocks() As Argument_Block
+    Dim spread As Argument_Block
+    Dim r As Long, c As Long
     Dim failure As Variant
     On Error GoTo cannot_compute
-    cell_values = Array(T)
-    If Not Cells_In(cell_values, failure) Then GoTo refused
-    If Not Number_Value(cell_values(0), temperature, failure) Then GoTo refused
+    arguments = Array(T)
+    If Not Spread_In(arguments, blocks, spread, values, result, failure) Then
+        Enthalpy_Change = failure
+        Exit Function
+    End If
     Cellkits_Load
-    Select Case which
-    Case WATER_LIQUID
-        Enthalpy_Change = Result_Cell(H_L_Water(temperature))
-    Case WATER_VAPOUR
-        Enthalpy_Change = Result_Cell(H_V_Water(temperature))
-    Case ETHANOL_LIQUID
-        Enthalpy_Change = Result_Cell(H_L_Ethanol(temperature))
-    Case ETHANOL_VAPOUR
-        Enthalpy_Change = Result_Cell(H_V_Ethanol(temperature))
-    End Select
-    Exit Function
-refused:
-    Enthalpy_Change = failure
+    For r = 1 To spread.row_count
+        For c = 1 To spread.column_count
+            If Not Elements_At(arguments, blocks, r, c, values, result(r, c)) Then
+            ElseIf Number_Value(values(0), temperature, result(r, c)) Then
+                result(r, c) = Result_Cell(Fluid_Enthalpy(temperature, which))
+            End If
+        Next c
+    Next r
+    Enthalpy_Change = Spread_Result(result)
     Exit Function
 cannot_compute:
     Enthalpy_Change = CVErr(xlErrValue)
+End Function
+
+' The DLL's enthalpy change of the fluid from 25 degrees C to temperature degrees C.
+Private Function Fluid_Enthalpy(ByVal temperature As Double, ByVal which As Fluid) As Double
+    Select Case which
+    Case WATER_LIQUID
+        Fluid_Enthalpy = H_L_Water(temperature)
+    Case WATER_VAPOUR
+        Fluid_Enthalpy = H_V_Water(temperature)
+    Case ETHANOL_LIQUID
+        Fluid_Enthalpy = H_L_Ethanol(temperature)
+    Case ETHANOL_VAPOUR
+        Fluid_Enthalpy = H_V_Ethanol(temperature)
+    End Select
+End Function
+
+' Reads the arguments of a function that spreads over them, each once, whole: True, with blocks
+' giving each one's cells, spread the result's rows and columns (each as long as the longest
+' argument's), values one element per argument and result the result's cells, when every
+' argument has cells and the result at most CK_MOST_CELLS. Otherwise False with failure the
+' first error value among the arguments that could be read, else #VALUE! for an argument
+' without cells (a range of several areas or too many cells, an empty array), or #NUM! for a
+' result too large.
+Private Function Spread_In(ByRef arguments() As Variant, ByRef blocks() As Argument_Block, _
+                           ByRef spread As Argument_Block, ByRef values() As Variant, _
+                           ByRef result() As Variant, ByRef failure As Variant) As Boolean
+    Dim k As Long
+    Dim unread As Boolean
+    ReDim blocks(LBound(arguments) To UBound(arguments))
+    ReDim values(LBound(arguments) To UBound(arguments))
+    For k = LBound(arguments) To UBound(arguments)
+        Read_Whole_Argument arguments(k), blocks(k)
+        unread = unread Or blocks(k).row_count < 1 Or blocks(k).column_count < 1
+        If blocks(k).row_count > spread.row_count Then spread.row_count = blocks(k).row_count
+        If blocks(k).column_count > spread.column_count Then _
+            spread.column_count = blocks(k).column_count
+    Next k
+    If unread Then
+        For k = LBound(arguments) To UBound(arguments)
+            If Error_Found(arguments(k), blocks(k), failure) Then Exit Function
+        Next k
+        failure = CVErr(xlErrValue)
+        Exit Function
+    End If
+    If CDbl(spread.row_count) * spread.column_count > CK_MOST_CELLS Then
+        failure = CVErr(xlErrNum)
+        Exit Function
+    End If
+    ReDim result(1 To spread.row_count, 1 To spread.column_count)
+    Spread_In = True
+End Function
+
+' The arguments' elements at row r, column c of a spread result, in values: True when each
+' argument has one there and none is an error value. Otherwise False with failure #N/A where an
+' argument has none (it is shorter than the result along a row or a column, and longer than one
+' cell), or else the first error value among them. An argument of one row repeats down the
+' rows, one of one column across the columns.
+Private Function Elements_At(ByRef arguments() As Variant, ByRef blocks() As Argument_Block, _
+                             ByVal r As Long, ByVal c As Long, ByRef values() As Variant, _
+                             ByRef failure As Variant) As Boolean
+    Dim k As Long, i As Long, j As Long
+    For k = LBound(arguments) To UBound(arguments)
+        i = r
+        j = c
+        If blocks(k).row_count = 1 Then i = 1
+        If blocks(k).column_count = 1 Then j = 1
+        If i > blocks(k).row_count Or j > blocks(k).column_count Then
+            failure = CVErr(xlErrNA)
+            Exit Function
+        End If
+        values(k) = arguments(k)(blocks(k).first_row + i - 1, blocks(k).first_column + j - 1)
+    Next k
+    For k = LBound(values) To UBound(values)
+        If IsError(values(k)) Then
+            failure = values(k)
+            Exit Function
+        End If
+    Next k
+    Elements_At = True
+End Function
+
+' A spread function's result: the value of its one cell when every argument was one cell, as
+' the one-value call returns it; otherwise the array.
+Private Function Spread_Result(ByRef result() As Variant) As Variant
+    If UBound(result, 1) = 1 And UBound(result, 2) = 1 Then
+        Spread_Result = result(1, 1)
+    Else
+        Spread_Result = result
+    End If
 End Function
 
 ' Reads one argument: argument is replaced by its values in a two-dimensional array whose bounds
@@ -557,6 +686,35 @@ Private Sub Read_Argument(ByRef argument As Variant, ByRef block As Argument_Blo
         Read_Range argument, block
     Else
         Read_Values argument, block
+    End If
+End Sub
+
+' Reads one argument of a function that spreads over it, as Read_Argument does, but a range
+' whole: its cells are the result's, down to the last one.
+Private Sub Read_Whole_Argument(ByRef argument As Variant, ByRef block As Argument_Block)
+    block.row_count = 0
+    block.column_count = 0
+    If IsObject(argument) Then
+        Read_Whole_Range argument, block
+    Else
+        Read_Values argument, block
+    End If
+End Sub
+
+' A range argument read whole: its size checked (CountLarge) before its values are read with
+' one Value2 access. A range of several areas, or of more than CK_MOST_CELLS cells, has none.
+Private Sub Read_Whole_Range(ByRef argument As Variant, ByRef block As Argument_Block)
+    If Not TypeOf argument Is Range Then Exit Sub
+    If argument.Areas.Count <> 1 Then Exit Sub
+    If argument.CountLarge > CK_MOST_CELLS Then Exit Sub
+    block.row_count = argument.Rows.Count
+    block.column_count = argument.Columns.Count
+    block.first_row = 1
+    block.first_column = 1
+    If block.row_count = 1 And block.column_count = 1 Then
+        argument = One_Value_Block(argument.Value2)
+    Else
+        argument = argument.Value2
     End If
 End Sub
 

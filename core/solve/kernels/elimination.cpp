@@ -5,7 +5,14 @@
 
 #include "elimination.h"
 
-#include <cpuid.h>
+// Only x86 has units beyond the two-lane one; elsewhere (WebAssembly) the two-lane kernels,
+// named SSE2's, are the only ones built.
+#if defined(__i386__) || defined(__x86_64__)
+#  define CK_WIDER_UNITS 1
+#  include <cpuid.h>
+#else
+#  define CK_WIDER_UNITS 0
+#endif
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +27,7 @@ namespace elimination {
 
 namespace {
 
+#if CK_WIDER_UNITS
 // The register state the operating system saves for every thread (XCR0): vector registers a
 // processor has are usable only if it does.
 std::uint64_t Saved_Register_State() {
@@ -44,6 +52,9 @@ bool Processor_Runs(Vector_Unit unit) {
     if (unit == Vector_Unit::AVX2) return (b & bit_AVX2) != 0;
     return (b & bit_AVX2) != 0 && (b & bit_AVX512F) != 0 && (state & ZMM_STATE) == ZMM_STATE;
 }
+#else
+bool Processor_Runs(Vector_Unit unit) { return unit == Vector_Unit::SSE2; }
+#endif
 
 Vector_Unit Find_Widest_Vector_Unit() {
     if (AVX512_KERNELS_BUILT && Processor_Runs(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
@@ -97,19 +108,26 @@ void Load_Rows_SSE2(const double* M, Index R, Index C, double* W, Index L) {
 // Without CK_AVX512 the AVX-512 kernels are not built (no test here can run them), and the AVX2
 // kernels serve the processors that have AVX-512.
 // The pivoted elimination has no AVX-512 kernels: AVX2's serve those processors.
+#if CK_WIDER_UNITS
 const Unit_Kernels KERNELS[] = {
     {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2, Load_Rows_SSE2,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2, Eliminate_Columns_Pivoted_SSE2},
     {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#ifdef CK_AVX512
+#  ifdef CK_AVX512
     {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#else
+#  else
     {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
      Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#endif
+#  endif
 };
+#else
+const Unit_Kernels TWO_LANES = {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2,
+                                Load_Rows_SSE2, Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2,
+                                Eliminate_Columns_Pivoted_SSE2};
+const Unit_Kernels KERNELS[] = {TWO_LANES, TWO_LANES, TWO_LANES};
+#endif
 
 }  // namespace
 

@@ -31,6 +31,7 @@ import zipfile
 import uno
 
 from calc_office import Install_Extensions, Office, Property
+from com.sun.star.table.CellContentType import EMPTY as EMPTY_CELL
 
 # Calc's error codes, as XCell.getError gives them.
 NUM = 503  # #NUM!: what a NaN or an infinity shows
@@ -104,7 +105,9 @@ CASES = (
     ("J93", "=CKPAYMENT(200000;0.01;0)", Library(200000.0, 0.01, 0)),
     ("J95", "=CKPAYMENT(200000;0.01;240.5)", Error(VALUE)),
     ("J97", "=CKPAYMENT(B97;0.01;240)", Error(VALUE)),
-    ("J99", "=CKPAYMENT(200000;B99:C99;240)", Error(VALUE)),
+    # Two rates in one cell that is no array formula: the payments spread over them, the cell
+    # shows the first.
+    ("J99", "=CKPAYMENT(200000;B99:C99;240)", Library(200000.0, "B99", 240)),
     # The schedule of the payment J87 computed.
     ("J101:L340", "=CKSCHEDULE(0.01;240;J87)", Library(0.01, 240, "J87")),
     ("J342:L342", "=CKSCHEDULE(0.01;0;100)", Error(NUM)),
@@ -473,6 +476,227 @@ def Check_Sheet_Cases(fail, office, routines):
         book.close(True)
 
 
+# What counts as filled in a range argument, on a sheet the test fills: a cell holding a number
+# (a date among them), a text or a formula, whatever the formula gives (a number, or "", which is
+# a text); not a cell with only a note or only a format. A range is read up to its last filled row
+# and column, so a formula's cell is read as a typed one is, in every kind of function; the cases
+# put a formula, a text or a date in an argument's last filled row or column, where the range is
+# cut. Each entry: cells and what they hold (numbers, a text, or a formula).
+CONTENT_CELLS = (
+    ("A1:A2", (("=1+1",), ("=2+2",))),
+    ("B1:B2", ((1.0,), ("=B1+2",))),
+    ("C1:C3", ((1.0,), (2.0,), ('=""',))),
+    # A system whose last column is formulas.
+    ("E1:G2", ((2.0, 1.0, "=1+2"), (1.0, 3.0, "=2*2"))),
+    # Two rows of four columns: no system.
+    ("I1:L2", ((2.0, 0.0, 4.0, 9.0), (0.0, 1.0, 3.0, 9.0))),
+    # A system with a third row that is a formula giving "": three rows of three, no system.
+    ("I5:K6", ((2.0, 1.0, 3.0), (1.0, 3.0, 4.0))),
+    ("I7", '=""'),
+    # A table whose last row is formulas, and one whose last row is a formula giving "".
+    ("N1:O2", ((1.0, 2.0), ("=N1*3", "=O1+0.5"))),
+    ("N5:N6", ((1.0,), ('=""',))),
+    ("O5", 2.0),
+    ("R1:R3", ((0.1,), (0.2,), (0.3,))),
+    ("S1:S3", ((1.0,), (2.0,), ("=S1+S2",))),
+    ("S5:S7", ((1.0,), (2.0,), ('=""',))),
+    ("U1:V3", (("=1+0", 0.5), (2.0, 1.5), ("=U1+U2", 2.5))),
+    ("U5:U7", ((1.0,), (2.0,), ('=""',))),
+    ("X1:X3", (("=0.5/100",), ("=1+2",), ("=50*2",))),
+    ("X5", '=""'),
+    ("Z1:Z3", ((1.0,), (2.0,), ("x",))),
+    ("AA1:AA2", ((1.0,), (45000.0,))),
+    ("AB1:AB2", ((1.0,), (2.0,))),
+)
+# A date: a number with a date format. A note, and a background colour, on otherwise empty cells.
+DATE_CELL = "AA2"
+NOTE_CELL = "AB3"
+COLOURED_CELL = "AB4"
+# The cases on that sheet: result range, formula, expected result.
+CONTENT_CASES = (
+    # 3, the mean of 2 and 4; 2, the mean of 1 and 3.
+    ("AD1", "=CKMEAN(A1:A3)", Library("A1:A2")),
+    ("AD2", "=CKMEAN(B1:B3)", Library("B1:B2")),
+    ("AD3", "=CKMEAN(B:B)", Library("B1:B2")),
+    ("AD4", "=CKMEAN(C1:C4)", Error(VALUE)),
+    ("AD6:AD7", "=CKSOLVE(E1:G3)", Library("E1:G2")),
+    ("AD9:AF10", "=CKSOLVE_MATRIX(E1:G1048576)", Library("E1:G2")),
+    ("AD12:AD13", "=CKSOLVE(I5:K8)", Error(VALUE)),
+    ("AD15:AD16", "=CKSOLVE(I1:L2)", Error(VALUE)),
+    ("AD18:AF19", "=CKSOLVE_MATRIX(I1:L2)", Error(VALUE)),
+    ("AD21:AD22", "=CKROW_TOTALS(N1:O3)", Library("N1:O2")),
+    ("AD24:AE24", "=CKCOLUMN_MEANS(N1:P3)", Library("N1:O2")),
+    ("AD26:AD27", "=CKROW_TOTALS(N5:O7)", Error(VALUE)),
+    ("AD29:AD31", "=CKADD(R1:R4;S1:S4)", Library("R1:R3", "S1:S3")),
+    ("AD33:AD35", "=CKSTAGED_SUM(S1:S4;R1:R4)", Library("S1:S3", "R1:R3")),
+    ("AD37", "=CKSTAGED_MEAN(S1:S4;R1:R4)", Library("S1:S3", "R1:R3")),
+    ("AD39:AD40", "=CKADD(R1:R2;S5:S8)", Error(VALUE)),
+    ("AD42", "=CKSTAGED_MEAN(R1:R2;S5:S8)", Error(VALUE)),
+    ("AD44:AD46", "=CKMIXED_SUM(U1:U4;V1:V4)", Library("U1:U3", "V1:V3")),
+    ("AD48", "=CKMIXED_MEAN(U1:U4;V1:V4)", Library("U1:U3", "V1:V3")),
+    ("AD50", "=CKMIXED_MEAN(U5:U8;V1:V2)", Error(VALUE)),
+    # Value arguments are given as Calc computes them: a formula's number, or its "", a text.
+    ("AD52:AF54", "=CKSCHEDULE(X1;X2;X3)", Library("X1", "X2", "X3")),
+    ("AD56:AF56", "=CKSCHEDULE(X1;X2;X5)", Error(VALUE)),
+    ("AD58", "=CKMEAN(Z1:Z4)", Error(VALUE)),
+    ("AD60", "=CKMEAN(AA1:AA3)", Library("AA1:AA2")),
+    ("AD62", "=CKMEAN(AB1:AB5)", Library("AB1:AB2")),
+)
+
+
+def Check_Content_Cases(fail, office, routines):
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in CONTENT_CELLS:
+            Fill(sheet, target, content)
+        date_format = uno.getConstantByName("com.sun.star.util.NumberFormat.DATE")
+        sheet.getCellRangeByName(DATE_CELL).NumberFormat = book.NumberFormats.getStandardFormat(
+            date_format, uno.createUnoStruct("com.sun.star.lang.Locale"))
+        sheet.Annotations.insertNew(sheet.getCellRangeByName(NOTE_CELL).getCellAddress(),
+                                    "a note on an empty cell")
+        sheet.getCellRangeByName(COLOURED_CELL).CellBackColor = 0xFFFF00
+        for target, formula, _ in CONTENT_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.calculateAll()
+        for target, formula, expectation in CONTENT_CASES:
+            Check_Case(fail, routines, sheet, target, formula, expectation, formula_held=False)
+    finally:
+        book.close(True)
+
+
+# The one-value functions spread over ranges and arrays, on a sheet of their own. Each cell of
+# an array result must hold what the routine gives for the arguments' elements at its place, or
+# the error the one-value call gives for them; a text, or an empty cell of a range (Calc hands
+# it over as a text), spoils its own cell only. An error value Calc never hands over: the whole
+# call shows it (an array's) or Err:504 (a range's).
+SPREAD_CELLS = (
+    ("A1:A5", ((2.0,), (-8.0,), ("x",), ("",), (10.0,))),
+    ("B1:D1", ((0.5, "=1/3", 400.0),)),
+    ("F1:F3", ((2.0,), (1.5,), (7.0,))),
+    ("G1:G2", ((3.0,), (0.5,))),
+    ("H1:H5", ((12.0,), (0.0,), (12.5,), (3e9,), (240.0,))),
+    ("I1", 1000.0),
+    ("J1:J2", ((0.05,), (0.0,))),
+    ("K1:K4", ((100.0,), (-10.0,), (351.4,), ("warm",))),
+    ("L1:L3", ((1.0,), ("=NA()",), (3.0,))),
+)
+BASES = (2.0, -8.0, None, None, 10.0)
+EXPONENTS = (0.5, 1 / 3, 400.0)
+PERIODS = (12.0, 0.0, 12.5, 3e9, 240.0)
+
+
+class Each:
+    """Cell by cell, row by row: each a Library (the routine on these values) or an Error."""
+
+    def __init__(self, *cells):
+        self.cells = cells
+
+
+class Sum_Of:
+    """One cell: the sum of these results of the routine (exact in doubles, so in any order)."""
+
+    def __init__(self, *cells):
+        self.cells = cells
+
+
+def Payment_Of(target, rate, periods):
+    """What one CKPAYMENT call gives: the routine, or the error of a count outside its rules."""
+    if periods != int(periods):
+        return Error(VALUE)
+    if periods < 1 or periods > 2147483647:
+        return Error(NUM)
+    return Library(target, rate, periods)
+
+
+SPREAD_CASES = (
+    # A column against a row: the grid; the text and the empty cell spoil their own rows.
+    ("N1:P5", "=CKPOWER(A1:A5;B1:D1)",
+     Each(*(Library(x, y) if x is not None else Error(VALUE) for x in BASES for y in EXPONENTS))),
+    # Unequal lengths pair up to the shorter, the rest is #N/A; one cell repeats.
+    ("N7:N9", "=CKPOWER(F1:F3;G1:G2)", Each(Library(2.0, 3.0), Library(1.5, 0.5),
+                                            Error(NOT_AVAILABLE))),
+    ("N11:P11", "=CKPOWER(2;TRANSPOSE(F1:F3))", Each(Library(2.0, 2.0), Library(2.0, 1.5),
+                                                     Library(2.0, 7.0))),
+    # Counts keep their rules in each cell.
+    ("N13:N17", "=CKPAYMENT(I1;J1;H1:H5)", Each(*(Payment_Of(1000.0, 0.05, n) for n in PERIODS))),
+    # A column of rates against a row of counts from another function's result.
+    ("N19:R20", "=CKPAYMENT(I1;J1:J2;TRANSPOSE(H1:H5))",
+     Each(*(Payment_Of(1000.0, i, n) for i in (0.05, 0.0) for n in PERIODS))),
+    ("N22:N25", "=CKENTHALPY_WATER_VAPOUR(K1:K4)",
+     Each(Library(100.0), Library(-10.0), Library(351.4), Error(VALUE))),
+    ("N27:O27", "=CKENTHALPY_WATER_LIQUID({100;20})", Each(Library(100.0), Library(20.0))),
+    ("N29:N30", "=CKENTHALPY_ETHANOL_LIQUID(K1:K2)", Each(Library(100.0), Library(-10.0))),
+    ("N32:O32", "=CKENTHALPY_ETHANOL_VAPOUR({100;351.4})", Each(Library(100.0), Library(351.4))),
+    # Calc hands over no error value: an array holding one makes the call show that error in
+    # every cell, and a range holding one Calc refuses (Err:504).
+    ("N34:P34", "=CKPOWER({1;2;3}/{1;0;1};2)", Error(DIVISION_BY_ZERO)),
+    ("N36:N37", "=CKPOWER({4|9};0.5)", Each(Library(4.0, 0.5), Library(9.0, 0.5))),
+    ("N39:N41", "=CKPOWER(L1:L3;2)", Error(PARAMETER_ERROR)),
+    # One cell that is no array formula shows the first element; a function over the result
+    # takes them all.
+    ("N43", "=CKPOWER(F1:F3;2)", Each(Library(2.0, 2.0))),
+    ("N45", "=SUM(CKPOWER(F1:F3;2))", Sum_Of(Library(2.0, 2.0), Library(1.5, 2.0),
+                                             Library(7.0, 2.0))),
+)
+
+
+def Spread_Failure(routines, sheet, result, index, expectation, function):
+    if isinstance(expectation, Error):
+        return Cell_Failure(result, index, None, expectation.code)
+    return Cell_Failure(result, index,
+                        Expected_Cells(routines, sheet, function, expectation)[0], None)
+
+
+def Check_Spread_Case(fail, routines, sheet, target, formula, expectation):
+    result = Result(sheet.getCellRangeByName(target))
+    function = re.search(r"CK\w+", formula).group(0)
+    if isinstance(expectation, Error):
+        expectation = Each(*(expectation,) * len(result.values))
+    if isinstance(expectation, Sum_Of):
+        expected = sum(Expected_Cells(routines, sheet, function, cell)[0]
+                       for cell in expectation.cells)
+        failure = Cell_Failure(result, 0, expected, None)
+        if failure:
+            fail("%s %s: %s" % (target, formula, failure))
+        return
+    if len(expectation.cells) != len(result.values):
+        fail("%s: %d cells, the case gives %d" % (target, len(result.values),
+                                                  len(expectation.cells)))
+        return
+    for index, cell in enumerate(expectation.cells):
+        failure = Spread_Failure(routines, sheet, result, index, cell, function)
+        if failure:
+            fail("%s %s, cell %d: %s" % (target, formula, index + 1, failure))
+
+
+def Check_Spread_Cases(fail, office, routines):
+    book = office.desktop.loadComponentFromURL("private:factory/scalc", "_blank", 0,
+                                               (Property("Hidden", True),))
+    try:
+        sheet = book.Sheets.getByIndex(0)
+        for target, content in SPREAD_CELLS:
+            Fill(sheet, target, content)
+        if sheet.getCellRangeByName("A4").getType() != EMPTY_CELL:
+            fail("A4 of the spread cases is not an empty cell")
+        for target, formula, _ in SPREAD_CASES:
+            block = sheet.getCellRangeByName(target)
+            if ":" in target:
+                block.setArrayFormula(formula)
+            else:
+                block.setFormula(formula)
+        book.calculateAll()
+        for target, formula, expectation in SPREAD_CASES:
+            Check_Spread_Case(fail, routines, sheet, target, formula, expectation)
+    finally:
+        book.close(True)
+
+
 # A workbook that moves to another spreadsheet program: cells typed in Calc, saved as an Excel
 # 97-2003 workbook (.xls) and as an Excel workbook (.xlsx, .xlsm), each of which must store
 # each function under the name a user types, and opened again, which must compute the same
@@ -829,6 +1053,8 @@ def Run(extension, library_dir, document, function_list, work_dir):
         Check_Descriptions(fail, office, functions)
         book.close(True)
         sheet_seconds = Check_Sheet_Cases(fail, office, routines)
+        Check_Content_Cases(fail, office, routines)
+        Check_Spread_Cases(fail, office, routines)
         Check_Exchange(fail, office, routines, work_dir)
         Check_Saved_For_Excel(fail, office, routines, work_dir)
         Check_Excel_Workbooks(fail, office, routines, work_dir)
@@ -838,8 +1064,8 @@ def Run(extension, library_dir, document, function_list, work_dir):
           (installed - started, up - installed, recalculated - up, time.monotonic() - started))
     print("whole columns: the sheet's cases entered and computed in %.3f s" % sheet_seconds)
     print("%d cases, %d failures" %
-          (len(CASES) + len(SHEET_CASES) + len(EXCHANGE_CASES) +
-           len(SAVED_FOR_EXCEL) * (len(EXCHANGE_CASES) + 3) + 2 * len(XLSX_CASES),
+          (len(CASES) + len(SHEET_CASES) + len(CONTENT_CASES) + len(SPREAD_CASES) +
+           len(EXCHANGE_CASES) + len(SAVED_FOR_EXCEL) * (len(EXCHANGE_CASES) + 3) + 2 * len(XLSX_CASES),
            len(fail.messages)))
     return 1 if fail.messages else 0
 

@@ -42,16 +42,19 @@ def Install_Extensions(profile_url, extensions):
 
 
 class Office:
-    """A headless office on a pipe of its own, ended with every process it started; several in
-    one process need a name each."""
+    """A headless office on a pipe of its own, ended with every process it started. environment
+    (a dict) adds variables to the office's environment; log (an open file) receives its
+    standard error, where the office and its components log; several offices in one process
+    need a name each."""
 
-    def __init__(self, profile_url, name=""):
+    def __init__(self, profile_url, environment=None, log=None, name=""):
         self.pipe = "cellkits_calc_test_%d%s" % (os.getpid(), name)
         self.process = subprocess.Popen(
             ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
              "--nolockcheck", "-env:UserInstallation=" + profile_url,
              "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe],
-            stdin=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stderr=log,
+            env=dict(os.environ, **environment) if environment else None)
         try:
             self.context = self.Connect()
         except BaseException:

@@ -329,9 +329,7 @@ def Run(extension, work_dir):
     Install_Extensions(profile_url, [extension])
     # The office logs what the mending entered (the extension's informational messages only).
     log = os.path.join(os.path.abspath(work_dir), "office.log")
-    os.environ["SAL_LOG"] = "+INFO.cellkits.calc"
-    os.environ["SAL_LOG_FILE"] = log
-    office = Office(profile_url)
+    office = Office(profile_url, environment={"SAL_LOG": "+INFO.cellkits.calc", "SAL_LOG_FILE": log})
     try:
         for check in (Check_Rules_From_Excel, Check_Rules_Made_In_Calc, Check_Quoted_Sheet_Names,
                       Check_Foreign_Names):

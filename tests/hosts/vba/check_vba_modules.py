@@ -22,9 +22,13 @@ plain ASCII so that no code page can change a character), and their blocks must 
   texts, in texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows
   each with an example.
 - How the worksheet functions read their arguments: a range's values are read (Value2) only
-  after it is cut to its sheet's used range and its size checked with CountLarge, and then the
-  reader drops the empty rows and columns at the end (IsEmpty); every function reaches that
-  reader, the scan that passes an error value on, and the loader. No procedure checks an
+  after its size is checked with CountLarge, and either after it is cut to its sheet's used
+  range, the reader then dropping the empty rows and columns at the end (IsEmpty), or whole by
+  the reader of the functions that spread (the list's result kind spread), whose result has the
+  range's shape. Every function reaches the reader of its kind, and no other, the scan that
+  passes an error value on, and the loader. A function that spreads reads each argument with
+  one Value2 access outside the loop over the result's cells, makes all its DLL calls in that
+  one loop, and returns the loop's result in one statement after it. No procedure checks an
   argument's form (Has_Form) before it has looked for error values in every argument: no
   statement that scans for errors follows one that checks a form, nor shares a loop with it. A
   schedule's count is checked against the sheet's rows before anything is allocated or called;
@@ -404,6 +408,7 @@ def Read_Published_Functions(source_dir):
     published = {}
     for function in json.load(open(path, encoding="utf-8"))["functions"]:
         published[function["name"]] = {
+            "spreads": function["result"] == "spread",
             "arguments": [argument["name"] for argument in function["arguments"]],
             "description": function["description"],
             "argument_texts": [argument["description"] for argument in function["arguments"]],
@@ -594,37 +599,40 @@ def Procedure(procedures, name):
 CUT_TO_USED = re.compile(r"^Set\s+(\w+)\s*=\s*Intersect\((\w+),\s*\2\.Worksheet\.UsedRange\)$")
 
 
-def Check_Argument_Reading(procedures, functions):
-    """Values leave a range only through the used-range cut, and the reader then drops the empty
-    rows and columns at the end; every worksheet function reaches the reader, the scan for error
-    values and the loader."""
-    readers, error_scans = set(), set()
+def Check_Argument_Reading(procedures, functions, published):
+    """Values leave a range only once its size is checked, and either through the used-range
+    cut, the reader then dropping the empty rows and columns at the end, or whole, for the
+    functions that spread; every worksheet function reaches the reader of its kind and no other,
+    the scan for error values and the loader."""
+    readers, whole_readers, error_scans = set(), set(), set()
     empty_tests = {key for key, procedure in procedures.items()
                    if Statements_Matching(procedure, r"\bIsEmpty\(")}
     for key, procedure in procedures.items():
         cut = None
-        counted = False
+        counted = set()
         first_read, dropped = None, False
         for index, (where, code) in enumerate(procedure["body"]):
             plain = Without_Strings(code)
             match = CUT_TO_USED.match(code)
             if match:
                 cut = match.group(1)
-            if cut and re.search(rf"\b{cut}\.CountLarge\s*>", plain):
-                counted = True
+            counted |= set(re.findall(r"\b(\w+)\.CountLarge\s*>", plain))
             if re.search(r"\bIsError\(", plain):
                 error_scans.add(key)
             for read in re.finditer(r"(\w+)\.(Value2|Value|Formula|Text)\b", plain):
-                if read.group(1) != cut:
-                    Problem(where, f"{read.group(1)}.{read.group(2)} is read without the cut to "
-                                   "its sheet's used range (Set part = Intersect(range, "
-                                   "range.Worksheet.UsedRange))")
-                elif not counted:
-                    Problem(where, f"{cut}.{read.group(2)} is read before its size is checked "
-                                   f"with {cut}.CountLarge")
-                else:
+                name = read.group(1)
+                if name not in counted:
+                    Problem(where, f"{name}.{read.group(2)} is read before its size is checked "
+                                   f"with {name}.CountLarge")
+                elif name == cut:
                     readers.add(key)
                     first_read = index if first_read is None else first_read
+                elif cut is None:
+                    whole_readers.add(key)
+                else:
+                    Problem(where, f"{name}.{read.group(2)} is read without the cut to its "
+                                   "sheet's used range (Set part = Intersect(range, "
+                                   "range.Worksheet.UsedRange))")
             if first_read is not None and index > first_read:
                 dropped = dropped or bool(empty_tests & Reached_By_Statement(code, procedures))
         if first_read is not None and not dropped:
@@ -638,14 +646,98 @@ def Check_Argument_Reading(procedures, functions):
         Problem("vba", "no procedure looks for error values (IsError) among the arguments")
     for function, (names, where) in sorted(functions.items()):
         reached = Reached_From(function, procedures)
-        if names and not reached & readers:
-            Problem(where, f"{function} never reaches the reader that cuts a range to its used "
-                           "range")
+        spreads = published.get(function, {}).get("spreads", False)
+        own, other = (whole_readers, readers) if spreads else (readers, whole_readers)
+        if names and not reached & own:
+            Problem(where, f"{function} never reaches the reader that " +
+                    ("reads a range whole" if spreads else "cuts a range to its used range"))
+        if reached & other:
+            Problem(where, f"{function} reaches the reader that " +
+                    ("cuts a range to its used range: the function spreads over the whole range"
+                     if spreads else "reads a range whole"))
         if names and not reached & error_scans:
             Problem(where, f"{function} never reaches the scan that passes an error value on")
         if "cellkits_load" not in reached:
             Problem(where, f"{function} never calls Cellkits_Load, which says why the DLLs "
                            "cannot be used")
+    return whole_readers
+
+
+def Without_Own_Name(procedure, code):
+    """A statement of a procedure without the procedure's own name: there it is the result,
+    not a call."""
+    return re.sub(rf"\b{procedure['name']}\b", "", code, flags=re.I)
+
+
+def Dll_Routines(modules):
+    """The names of the routines the modules declare from the cellkits DLLs."""
+    names = set()
+    for name, statements in modules.items():
+        for declares in Declares_Of(name, statements).values():
+            names |= {declare["name"].lower() for declare in declares
+                      if declare["lib"].lower() != "kernel32"}
+    return names
+
+
+def Calls_Dll(code, dll_routines):
+    return bool(dll_routines & {word.lower() for word in
+                                re.findall(r"\b\w+\b", Without_Strings(code))})
+
+
+def Check_Spread_Shape(procedures, functions, published, whole_readers, dll_routines):
+    """A function that spreads reads each argument once, outside the loop over the result's
+    cells, calls the DLL only inside that one loop, and returns the loop's result in one
+    statement after it."""
+    for reader in sorted(whole_readers):
+        reading = Loops_Of(procedures[reader]["body"])
+        for index, line, _ in Statements_Matching(procedures[reader], r"\.Value2\b"):
+            if reading[index]:
+                Problem(line, f"{procedures[reader]['name']} reads Value2 in a loop: one access "
+                              "per range is the rule")
+    for function, (_, where) in sorted(functions.items()):
+        if not published.get(function, {}).get("spreads", False):
+            continue
+        reached = Reached_From(function, procedures)
+        loops = []
+        for key in sorted(reached):
+            body = procedures[key]["body"]
+            enclosing = Loops_Of(body)
+            for index, (_, code) in enumerate(body):
+                runs = Reached_By_Statement(Without_Own_Name(procedures[key], code), procedures)
+                if enclosing[index] and (Calls_Dll(code, dll_routines) or
+                                         any(Calls_Dll(c, dll_routines)
+                                             for r in runs for _, c in procedures[r]["body"])):
+                    loops.append((key, min(enclosing[index])))
+        loops = sorted(set(loops))
+        if len(loops) != 1:
+            Problem(where, f"{function} calls the DLL in {len(loops)} loops, not in one loop over "
+                           "the result's cells")
+            continue
+        key, start = loops[0]
+        body = procedures[key]["body"]
+        enclosing = Loops_Of(body)
+        inside = [index for index in range(len(body)) if start in enclosing[index]]
+        name = procedures[key]["name"]
+        inner = set().union(*(Reached_By_Statement(Without_Own_Name(procedures[key], body[i][1]),
+                                                   procedures) for i in inside))
+        for other in sorted(reached):
+            for index, (line, code) in enumerate(procedures[other]["body"]):
+                in_loop = other == key and index in inside
+                if Calls_Dll(code, dll_routines) and not in_loop and other not in inner:
+                    Problem(line, f"{function} calls the DLL outside its loop over the result's "
+                                  "cells")
+        for index in inside:
+            if Reached_By_Statement(Without_Own_Name(procedures[key], body[index][1]),
+                                    procedures) & whole_readers:
+                Problem(body[index][0], f"{function} reads its arguments inside the loop over "
+                                        "the result's cells: once each is the rule")
+        assigned = [index for index, (_, code) in enumerate(body)
+                    if re.match(rf"^{name}\s*=", code)]
+        returned = [index for index in assigned
+                    if re.match(rf"^{name}\s*=\s*Spread_Result\(", body[index][1])]
+        if len(returned) != 1 or returned[0] < max(inside) or set(assigned) & set(inside):
+            Problem(procedures[key]["where"], f"{name} does not return its loop's result once, "
+                                              "after the loop (= Spread_Result(...))")
 
 
 def Loops_Of(body):
@@ -875,7 +967,8 @@ def main():
     functions = Check_Worksheet_Functions(modules, published)
     Check_User_Readme(source_dir, published)
     procedures = Procedures_Of(modules)
-    Check_Argument_Reading(procedures, functions)
+    whole_readers = Check_Argument_Reading(procedures, functions, published)
+    Check_Spread_Shape(procedures, functions, published, whole_readers, Dll_Routines(modules))
     Check_Errors_Before_Forms(procedures)
     Check_Schedule_Count(procedures)
     Check_Payment_Count(modules, procedures)
