@@ -139,9 +139,17 @@ void Enter_Formulas(const uno::Reference<css::table::XCellRange>& cells, const O
     for (std::size_t i = 0; i < count; ++i) {
         row[i] = uno::Sequence<OUString>(&typed[i], 1);
     }
-    uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
-        ->setFormulaArray(rows);
-    ++mended->entries;
+    try {
+        uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
+            ->setFormulaArray(rows);
+        ++mended->entries;
+    } catch (const uno::RuntimeException&) {
+        // A protected sheet refuses formulas entered by range, and takes them cell by cell.
+        for (std::size_t i = 0; i < count; ++i) {
+            cells->getCellByPosition(0, static_cast<sal_Int32>(i))->setFormula(typed[i]);
+            ++mended->entries;
+        }
+    }
 }
 
 // The shape of a formula: its text with each run of digits as one "0", so that the copies of
@@ -194,7 +202,8 @@ bool Has_One_Format(const uno::Reference<css::table::XCellRange>& cells) {
 // equal formulas each one joins, so the square of the cells; a fill from the first cell makes
 // the group at once. What the fill gives is read back, and each run of cells where it differs
 // from the typed formula (formulas of one shape that are no copies of the first) is entered as
-// it is. Cells of different formats are entered as they are: a fill would change their formats.
+// it is (a protected sheet fills nothing: all of them then). Cells of different formats are
+// entered as they are: a fill would change their formats.
 void Enter_Copies(const uno::Reference<css::table::XCellRange>& cells, const OUString* typed,
                   std::size_t count, Mended* mended) {
     if (count == 1 || !Has_One_Format(cells)) {
@@ -202,9 +211,14 @@ void Enter_Copies(const uno::Reference<css::table::XCellRange>& cells, const OUS
         return;
     }
     cells->getCellByPosition(0, 0)->setFormula(typed[0]);
-    uno::Reference<css::sheet::XCellSeries>(cells, uno::UNO_QUERY_THROW)
-        ->fillAuto(css::sheet::FillDirection_TO_BOTTOM, 1);
     mended->entries += 2;
+    try {
+        uno::Reference<css::sheet::XCellSeries>(cells, uno::UNO_QUERY_THROW)
+            ->fillAuto(css::sheet::FillDirection_TO_BOTTOM, 1);
+    } catch (const uno::RuntimeException&) {
+        Enter_Formulas(cells, typed, count, mended);
+        return;
+    }
     const uno::Sequence<uno::Sequence<OUString>> filled =
         uno::Reference<css::sheet::XCellRangeFormula>(cells, uno::UNO_QUERY_THROW)
             ->getFormulaArray();

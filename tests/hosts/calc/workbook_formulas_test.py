@@ -3,9 +3,10 @@
 # worksheet functions are resolved when it opens and stored under Excel's names when it is saved
 # as .xlsx, and so are those made in Calc; references to sheets whose names hold quotes keep the
 # calls after them typed; names that only contain a listed name (xckpower, my_ckmean) and texts
-# that read like a call stay as Excel wrote them; and a sheet of 10,000 calls from Excel is
-# mended in a few entries, with nothing left to undo. The office's log (asked of it through
-# SAL_LOG) says how many formulas the mending entered and in how many entries.
+# that read like a call stay as Excel wrote them; a protected sheet's calls are mended too; and a
+# sheet of 10,000 calls from Excel is mended in a few entries, with nothing left to undo. The
+# office's log (asked of it through SAL_LOG) says how many formulas the mending entered and in
+# how many entries.
 #
 #   /usr/bin/python3 workbook_formulas_test.py EXTENSION WORK_DIR
 # The office runs in this process's group, so a time limit that ends the group (timeout) ends
@@ -242,6 +243,32 @@ def Check_Foreign_Names(fail, office, folder):
         book.close(True)
 
 
+# A protected sheet from Excel: Calc refuses a fill and formulas entered by range there, and
+# takes them cell by cell; every call must be mended, and the sheet stay protected.
+PROTECTED_CELLS = 5
+PROTECTED_SHEET = "<sheetData>%s</sheetData><sheetProtection sheet=\"1\"/>" % "".join(
+    '<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><f>CKPOWER(A%d,2)</f><v>0</v></c></row>' %
+    (k, k, k, k, k) for k in range(1, PROTECTED_CELLS + 1))
+
+
+def Check_Protected_Sheet(fail, office, folder):
+    path = os.path.join(folder, "protected.xlsx")
+    Write_Excel_Workbook(path, [("protected", PROTECTED_SHEET)])
+    book = Load(office, path)
+    try:
+        book.calculateAll()
+        sheet = book.Sheets.getByIndex(0)
+        if not sheet.isProtected():
+            fail("the protected sheet opens unprotected")
+        for k in range(1, PROTECTED_CELLS + 1):
+            held = sheet.getCellRangeByName("B%d" % k)
+            if held.getError() != 0 or held.getValue() != float(k * k):
+                fail("protected B%d (%s): error %d, %r" % (k, held.getFormula(), held.getError(),
+                                                          held.getValue()))
+    finally:
+        book.close(True)
+
+
 # A sheet from Excel with many cells calling CKPOWER, as Excel writes them: down column B one
 # shared formula (=CKPOWER(Ak,2)); in column C a formula of another shape above the copies of
 # one, of which one cell is bold; in column D the same formula in every cell, which is no copy
@@ -332,7 +359,7 @@ def Run(extension, work_dir):
     office = Office(profile_url, environment={"SAL_LOG": "+INFO.cellkits.calc", "SAL_LOG_FILE": log})
     try:
         for check in (Check_Rules_From_Excel, Check_Rules_Made_In_Calc, Check_Quoted_Sheet_Names,
-                      Check_Foreign_Names):
+                      Check_Foreign_Names, Check_Protected_Sheet):
             check(fail, office, folder)
         started = time.monotonic()
         Check_Many_Cells(fail, office, folder, log)
