@@ -104,9 +104,9 @@ OUString Filter_Of(const uno::Reference<css::frame::XModel>& model) {
 }
 
 // An array formula, given one of its cells, entered again with the names typed: once, from its
-// top left cell.
-void Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 column,
-                sal_Int32 row, Mended* mended) {
+// top left cell. The last row of the array, which the cells below it in the column belong to.
+sal_Int32 Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32 column,
+                     sal_Int32 row, Mended* mended) {
     uno::Reference<css::sheet::XSheetCellCursor> array =
         sheet->createCursorByRange(uno::Reference<css::sheet::XSheetCellRange>(
             sheet->getCellRangeByPosition(column, row, column, row), uno::UNO_QUERY_THROW));
@@ -115,7 +115,7 @@ void Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32
         uno::Reference<css::sheet::XCellRangeAddressable>(array, uno::UNO_QUERY_THROW)
             ->getRangeAddress();
     if (address.StartColumn != column || address.StartRow != row) {
-        return;
+        return address.EndRow;
     }
     uno::Reference<css::sheet::XArrayFormulaRange> range(array, uno::UNO_QUERY_THROW);
     // The array's formula reads "{=…}"; it is entered without the braces.
@@ -129,6 +129,7 @@ void Mend_Array(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int32
         ++mended->formulas;
         ++mended->entries;
     }
+    return address.EndRow;
 }
 
 // Formulas of cells down one column, all entered in one call.
@@ -279,7 +280,9 @@ void Mend_Stretch(const uno::Reference<css::sheet::XSpreadsheet>& sheet, sal_Int
             run_start = run.empty() ? i : run_start;
             run.push_back(typed);
         } else if (is_array && !Mended_Formula(*formula).isEmpty()) {
-            Mend_Array(sheet, column, first + i, mended);
+            // The array's other cells below in this column need nothing more.
+            i = std::min(held.getLength() - 1,
+                         Mend_Array(sheet, column, first + i, mended) - first);
         }
     }
 }
