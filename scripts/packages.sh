@@ -30,13 +30,13 @@ packages_lint="pyflakes3 shellcheck cmake-format"
 # The benchmarks only: Google Benchmark, and LAPACKE on OpenBLAS as the reference solver.
 packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # The Calc extension and its test in a real headless Calc (native only): the SDK that compiles
-# the extension's C++ component, the office, and Python-UNO, which only the tests need (they
-# drive the office over a pipe), with msoffcrypto-tool, with which the Calc test decrypts a
-# workbook the extension saved encrypted; the extension itself needs no Python. The VBA modules'
-# run test also needs the office's Python script provider, through which its Basic calls the
-# libraries.
+# the extension's C++ component, expat, which reads the parts of a saved workbook (the office
+# itself runs on it), the office, and Python-UNO, which only the tests need (they drive the
+# office over a pipe), with msoffcrypto-tool, with which the Calc test decrypts a workbook the
+# extension saved encrypted; the extension itself needs no Python. The VBA modules' run test
+# also needs the office's Python script provider, through which its Basic calls the libraries.
 packages_calc="libreoffice-calc-nogui python3-uno python3-msoffcrypto-tool libreoffice-dev"
-packages_calc="$packages_calc libreoffice-script-provider-python"
+packages_calc="$packages_calc libreoffice-script-provider-python libexpat1-dev"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
