@@ -261,10 +261,19 @@ function(ck_add_release_package_check)
   get_property(programs GLOBAL PROPERTY CK_PROGRAMS)
   list(JOIN libraries "," library_names)
   list(JOIN programs "," program_names)
+  # The README.txt this tree writes (ck_write_user_readme in CellkitsPackaging.cmake).
+  set(readme ${PROJECT_BINARY_DIR}/README.txt)
+  # The Calc extension, where the tree builds it, goes into the Linux tarball.
+  set(calc_extension "")
+  if(TARGET ck_calc_extension)
+    get_target_property(calc_extension ck_calc_extension CK_FILE)
+    get_filename_component(calc_extension ${calc_extension} NAME)
+  endif()
   add_test(NAME release_package.${kind}
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_release_package.py ${kind}
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
                    ${CMAKE_CURRENT_BINARY_DIR}/release_package ${PROJECT_SOURCE_DIR}
-                   ${PROJECT_VERSION} ${library_names} ${program_names})
+                   ${PROJECT_VERSION} ${library_names} ${program_names} ${readme}
+                   ${calc_extension})
   ck_python_test_properties(release_package.${kind})
 endfunction()

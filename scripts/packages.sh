@@ -1,12 +1,15 @@
 # shellcheck shell=bash
 # Debian packages each make target and build tree needs, and helpers to find the missing ones.
-# Sourced by scripts/check.sh, scripts/bench.sh, scripts/bench_calc.sh, scripts/bench_windows.sh,
-# scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks packages_for for what its
-# target needs and nothing more (make powercheck, say, installs no office).
+# Sourced by scripts/check.sh, scripts/demo.sh, scripts/bench.sh, scripts/bench_calc.sh,
+# scripts/bench_windows.sh, scripts/dist.sh, scripts/fuzz.sh and scripts/powercheck.sh; each asks
+# packages_for for what its target needs and nothing more (make powercheck, say, installs no
+# office, and make dist no Wine).
 
-# What every tree builds with, and Debian's Python 3, which runs the checks of the VBA modules
-# and of the release packages.
-packages_common="cmake make g++ googletest python3"
+# What every tree builds with: CMake (3.25 or later, as Debian 12 has), g++, Debian's Python 3,
+# which writes the packages' READMEs and runs the checks of the VBA modules and the release
+# packages, and GoogleTest's sources, which the tests build with.
+packages_build="cmake make g++ python3"
+packages_common="$packages_build googletest"
 # The power's check against MPFR (power_mpfr_test, make powercheck), and mpmath, with which
 # scripts/power_bounds.py re-derives the power's stated error bounds.
 packages_mpfr="libmpfr-dev python3-mpmath"
@@ -45,12 +48,25 @@ packages_win64="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 
 # The WebAssembly module (Clang 14, wasm-ld, the WASI C and C++ libraries and compiler-rt's
 # builtins for wasm32) and the Excel add-in's tests and benchmark: Node with npm, which installs
 # the pinned packages, and Chromium.
-packages_wasm32="clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs npm chromium"
+packages_wasm32_build="clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32"
+packages_wasm32="$packages_wasm32_build nodejs npm chromium"
+
+# make dist builds its own trees without tests or benchmarks: the compilers, the SDK of the
+# Calc extension (which brings the office's type libraries) and the WebAssembly tool chain; no
+# Wine, no GoogleTest, no Node or Chromium.
+packages_dist="$packages_build libreoffice-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix $packages_wasm32_build"
+
+# make screenshot (never make check): a virtual X display, the keystrokes into the dialog and the
+# grabbing of its window, besides the native tree and its Calc extension.
+packages_screenshot="xvfb xdotool python3-pil"
 
 # packages_for TARGET: every package TARGET needs: a build tree (a check or compile target), or
-# bench, powercheck, format or lint.
+# demo, dist, screenshot, bench, powercheck, format or lint.
 packages_for() {
     case "$1" in
+        demo) echo "$packages_common" ;;
+        dist) echo "$packages_dist" ;;
+        screenshot) echo "$packages_common $packages_calc $packages_screenshot" ;;
         native) echo "$packages_common $packages_mpfr $packages_calc" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
@@ -99,7 +115,8 @@ ensure_packages() {
     [ -z "$missing" ] && return 0
     read -ra missing_list <<<"$missing"
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "Installing: $missing"
+        echo "Missing packages: $missing"
+        echo "Installing them (as root): $(install_command "${missing_list[@]}")"
         case " $missing " in
             *":i386 "*) dpkg --add-architecture i386 ;;
         esac

@@ -13,7 +13,7 @@ plain ASCII so that no code page can change a character), and their blocks must 
   message for Windows error 126, and finds a DLL of the same name that the process already holds
   (GetModuleHandleW, GetModuleFileNameW) to let its own go again (FreeLibrary).
 - The worksheet functions are exactly those of hosts/worksheet_functions.json, with its argument
-  names, in the list's category. The README.txt of the Windows zip shows each with an example.
+  names, in the list's category.
 - What reading costs: a range's values are read (Value2) only after its size is checked with
   CountLarge, and either after it is cut to its sheet's used range, the reader then dropping the
   empty rows and columns at the end (IsEmpty), or whole by the reader of the functions that
@@ -268,13 +268,6 @@ def Check_Worksheet_Functions(modules, published):
             Problem(where, f"{function}({', '.join(names)}): the published arguments are "
                            f"({', '.join(published[function]['arguments'])})")
     return functions
-
-
-def Check_User_Readme(source_dir, published):
-    text = open(os.path.join(source_dir, "hosts", "vba", "README.txt"), encoding="ascii").read()
-    for function in published:
-        if f"={function}(" not in text:
-            Problem("hosts/vba/README.txt", f"no example of {function}")
 
 
 # ---- Procedures and what they reach ----------------------------------------------------------
@@ -672,7 +665,6 @@ def main():
         Problem("vba", "no module")
     Check_Kernel32_Declares(modules)
     functions = Check_Worksheet_Functions(modules, published)
-    Check_User_Readme(source_dir, published)
     procedures = Procedures_Of(modules)
     whole_readers = Check_Argument_Reading(procedures, functions, published)
     Check_Spread_Shape(procedures, functions, published, whole_readers, Dll_Routines(modules))

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Shows that check_vba_modules.py finds the faults it is there to find.
 
-Each case copies what the check reads (the VBA modules and README.txt, the list of worksheet
+Each case copies what the check reads (the VBA modules, the list of worksheet
 functions) into a scratch tree, makes one change a developer could make by mistake, and requires
 the check to fail naming it. The unchanged copy must pass, so that every failure below is the
 change's.

@@ -13,6 +13,10 @@
 # the cellkits zip unpacks), as Windows binds a Declare. A second workbook, without the DLLs
 # beside it, shows #VALUE! and the loader's message naming the file and the folder.
 #
+# The example of every function in hosts/worksheet_functions.json, which the packages' READMEs
+# and docs/functions.md print, is computed too, over the list's example cells on a sheet of its
+# own, and must show the list's result to the 15 significant digits the list gives.
+#
 # Then each of FAULTS, a mistake a developer could make in the worksheet functions' code, is
 # made in a copy of its own, run the same way in the same office, and must change the result
 # of the case it names.
@@ -23,6 +27,7 @@
 
 import ctypes
 import glob
+import json
 import math
 import os
 import re
@@ -570,6 +575,36 @@ class Error:
         self.name, self.rows, self.columns = name, rows, columns
 
 
+# The sheet of the list's example cells.
+EXAMPLE_SHEET = "Examples"
+
+
+class Example:
+    """The result the function list gives for its example: rows of numbers as printed, to 15
+    significant digits."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+
+def Function_List(source_dir):
+    with open(os.path.join(source_dir, "hosts", "worksheet_functions.json"),
+              encoding="utf-8") as stream:
+        return json.load(stream)
+
+
+def Example_Cases(functions):
+    """Each function's example, its cell references on the example sheet and its arguments
+    separated as Calc's API takes them."""
+    cases = []
+    for function in functions["functions"]:
+        formula = function["example"]["formula"].replace(", ", ";")
+        formula = re.sub(r"\b([A-Z]{1,3}[0-9]+(?::[A-Z]{1,3}[0-9]+)?)\b",
+                         lambda match: f"${EXAMPLE_SHEET}.{match.group(1)}", formula)
+        cases.append((formula, Example(function["example"]["result"])))
+    return cases
+
+
 class Native:
     """What the routines give, called directly on the built shared objects."""
 
@@ -708,9 +743,17 @@ def Cases(native):
 RESULT_COLUMN = 23
 
 
-def Fill(document):
-    """The argument cells of the first sheet, and a second sheet used from A1 to the last row
-    of column Q: 17 columns of 1,048,576 rows, more cells than a range argument may bring in."""
+def Fill(document, example_cells):
+    """The argument cells of the first sheet, a second sheet used from A1 to the last row of
+    column Q: 17 columns of 1,048,576 rows, more cells than a range argument may bring in, and
+    a third with the function list's example cells."""
+    document.Sheets.insertNewByName(EXAMPLE_SHEET, 1)
+    examples = document.Sheets.getByName(EXAMPLE_SHEET)
+    for area, rows in (example_cells or {}).items():
+        block = examples.getCellRangeByName(area)
+        for i, row in enumerate(rows):
+            for j, value in enumerate(row):
+                block.getCellByPosition(j, i).setValue(value)
     sheet = document.Sheets.getByIndex(0)
     document.Sheets.insertNewByName(WIDE_SHEET, 1)
     wide = document.Sheets.getByName(WIDE_SHEET)
@@ -734,6 +777,8 @@ def Place(sheet, cases):
     for formula, expected in cases:
         if isinstance(expected, Error):
             rows, columns = expected.rows, expected.columns
+        elif isinstance(expected, Example):
+            rows, columns = len(expected.rows), len(expected.rows[0])
         else:
             rows, columns = len(expected), len(expected[0])
         cells = sheet.getCellRangeByPosition(RESULT_COLUMN, row, RESULT_COLUMN + columns - 1,
@@ -776,9 +821,13 @@ def Check(placed):
         columns = cells.getColumns().getCount()
         for i in range(rows):
             for j in range(columns):
-                wanted = expected.name if isinstance(expected, Error) else \
-                    Wanted(expected[i][j])
                 shown = Shown(cells.getCellByPosition(j, i))
+                if isinstance(expected, Example):
+                    wanted = "%.15g" % expected.rows[i][j]
+                    shown = shown if isinstance(shown, str) else "%.15g" % shown
+                else:
+                    wanted = expected.name if isinstance(expected, Error) else \
+                        Wanted(expected[i][j])
                 if not Same(shown, wanted):
                     failures.append("%s, cell (%d, %d): %r, not %r" % (formula, i + 1, j + 1,
                                                                       shown, wanted))
@@ -797,7 +846,7 @@ def Workbook_Folder(work_dir, source_dir, library_dir):
     return book
 
 
-def Computed_Workbook(office, modules, book, cases, file_name):
+def Computed_Workbook(office, modules, book, cases, file_name, example_cells=None):
     """The cases in a document with the bridged modules, saved in book as file_name (.ods),
     opened again with macros allowed and recalculated: the failures, and why Cellkits_Load
     cannot load the DLLs ("" when it can)."""
@@ -809,7 +858,7 @@ def Computed_Workbook(office, modules, book, cases, file_name):
     library.insertByName("cellkits_bridge", BRIDGE_MODULE)
     for name, text in modules.items():
         library.insertByName(name, text)
-    Fill(document)
+    Fill(document, example_cells)
     Place(document.Sheets.getByIndex(0), cases)
     url = uno.systemPathToFileUrl(os.path.join(book, file_name))
     document.storeToURL(url, (Property("FilterName", "calc8"),))
@@ -854,14 +903,14 @@ def Without_Libraries(office, modules, work_dir):
     return failures
 
 
-def Missed_Faults(office, source_dir, book, cases):
+def Missed_Faults(office, source_dir, book, cases, example_cells):
     """The faults of FAULTS that leave the result of their case as it should be. Each is run on
     its case alone."""
     missed = []
     for index, (what, old, new, formula) in enumerate(FAULTS):
         named = [case for case in cases if case[0] == formula]
         failures, _ = Computed_Workbook(office, Bridged_Modules(source_dir, (old, new)), book,
-                                        named, f"fault_{index}.ods")
+                                        named, f"fault_{index}.ods", example_cells)
         if not any(failure.startswith(formula + ", ") for failure in failures):
             missed.append(f"{what}: {formula} is as it should be")
     return missed
@@ -876,15 +925,19 @@ def main():
     shutil.copyfile(os.path.join(os.path.dirname(os.path.abspath(__file__)), "native_calls.py"),
                     os.path.join(scripts, "native_calls.py"))
     book = Workbook_Folder(work_dir, source_dir, library_dir)
-    cases = Cases(Native(library_dir))
+    functions = Function_List(source_dir)
+    example_cells = functions["example_cells"]
+    cases = Cases(Native(library_dir)) + Example_Cases(functions)
     office = Office(uno.systemPathToFileUrl(profile))
     try:
         modules = Bridged_Modules(source_dir, None)
-        failures, problem = Computed_Workbook(office, modules, book, cases, "workbook.ods")
+        failures, problem = Computed_Workbook(office, modules, book, cases, "workbook.ods",
+                                              example_cells)
         if problem:
             failures.append(f"the DLLs do not load from {book}/win64: {problem}")
         failures += Without_Libraries(office, modules, work_dir)
-        missed = [] if failures else Missed_Faults(office, source_dir, book, cases)
+        missed = [] if failures else Missed_Faults(office, source_dir, book, cases,
+                                                   example_cells)
     finally:
         office.End()
     for failure in failures + missed:
