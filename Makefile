@@ -1,6 +1,6 @@
 # cellkits: the two commands of the Quick start, the benchmarks and the release packages.
 
-.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist format format-check lint clean
+.PHONY: demo check bench bench-calc bench-windows fuzz powercheck dist docs screenshot format format-check lint clean
 
 # The scripts run make themselves; keep their output free of sub-make chatter.
 MAKEFLAGS += --no-print-directory
@@ -34,8 +34,20 @@ fuzz:   ## fuzz every export for FUZZ_SECONDS seconds (all fuzz targets at once)
 powercheck: ## re-derive the power's stated error bounds, then compare it with MPFR on 10^8 random pairs
 	@scripts/powercheck.sh
 
-dist:   ## build native, win32 and win64 and write the release packages into dist/
+# Where the Excel add-in's files will be served from, for its manifest: make dist
+# ADDIN_URL=https://addins.example.org/cellkits (default https://localhost:3000).
+ADDIN_URL ?=
+export ADDIN_URL
+
+dist:   ## build native, win32, win64 and wasm32 and write the release packages into dist/
 	@scripts/dist.sh
+
+docs:   ## rewrite the tables of docs/functions.md and docs/c-api.md and docs/matrix_layout.svg from the tree's lists
+	@scripts/user_texts.py reference
+	@scripts/matrix_layout.py
+
+screenshot: ## take docs/calc_insert_function.png from a real Calc on a virtual X display (Xvfb)
+	@scripts/calc_screenshot.sh
 
 format: ## format every C++ file with .clang-format
 	@scripts/format.sh apply

@@ -2,16 +2,18 @@
 # Calc's own functions for the same work, and beside the floor (CKFLOOR, an add-in function that
 # only returns its argument), in one headless office with a fresh profile. Each workload is a
 # document of its own holding one variant's formulas over the same inputs; the variants are
-# recalculated in turn, round after round, and each one's median is printed. A benchmark, not a
-# test: it fails only when a variant's cells show errors where they should show numbers.
+# recalculated in turn, round after round, and each one's median is printed. Beside them, the
+# opening of workbooks from Excel with many cellkits cells, in the office with the extension and
+# in one without it, in turn. A benchmark, not a test: it fails only when a variant's cells show
+# errors where they should show numbers.
 #
 #   /usr/bin/python3 calc_bench.py EXTENSION FLOOR_EXTENSION WORK_DIR [ROUNDS [WORKLOADS]]
 #
 # WORKLOADS, e.g. powers,systems, picks some of: powers, systems, means, column (a whole column
-# filled), ten (a whole column over ten numbers), and the one-value functions spread over
-# 10,000 rows as one array formula: spread-powers, spread-enthalpies, spread-payments, with
-# what reading an argument and writing a result cost (spread-io); the failed calls are always
-# timed.
+# filled), ten (a whole column over ten numbers), the one-value functions spread over 10,000
+# rows as one array formula: spread-powers, spread-enthalpies, spread-payments, with what
+# reading an argument and writing a result cost (spread-io), and opening (workbooks from Excel
+# opened); the failed calls are always timed.
 
 import os
 import random
@@ -24,7 +26,7 @@ import uno
 from com.sun.star.sheet.FillDirection import TO_BOTTOM
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "hosts", "calc"))
-from calc_office import Install_Extensions, Office, Property  # noqa: E402
+from calc_office import Install_Extensions, Office, Property, Write_Excel_Workbook  # noqa: E402
 
 ROWS = 10000
 ERROR_RESULT = 4  # com.sun.star.sheet.FormulaResult.ERROR
@@ -347,12 +349,56 @@ def Print_Spread_Table(workloads):
               Format_Seconds(workload.Median("writing"), workload.cells))
 
 
+# The workbooks from Excel opened: this many cells =CKPOWER(Ak,2), one shared formula down a
+# column as Excel writes it.
+OPENED_CELLS = (2500, 10000, 40000, 200000)
+
+
+def Excel_Workbook_Of(path, cells):
+    rows = ['<row r="1"><c r="A1"><v>1</v></c><c r="B1"><f t="shared" ref="B1:B%d" si="0">'
+            'CKPOWER(A1,2)</f><v>1</v></c></row>' % cells]
+    rows += ['<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d"><f t="shared" si="0"/><v>%d</v></c>'
+             '</row>' % (k, k, k, k, k * k) for k in range(2, cells + 1)]
+    Write_Excel_Workbook(path, [("cells", "<sheetData>%s</sheetData>" % "".join(rows))])
+
+
+def Opening_Seconds(office, path):
+    started = time.perf_counter()
+    book = office.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0,
+                                               (Property("Hidden", True),))
+    seconds = time.perf_counter() - started
+    book.close(True)
+    return seconds
+
+
+def Print_Openings(office, plain_office, work_dir, rounds):
+    """Each workbook opened with the extension and without it, in turn, round after round."""
+    print("\nopening a workbook from Excel, medians of %d openings each, in turn:\n" % rounds)
+    print("| cells =CKPOWER(Ak,2) | with the extension | without it | with / without |")
+    print("|---|---|---|---|")
+    for cells in OPENED_CELLS:
+        path = os.path.join(os.path.abspath(work_dir), "opened_%d.xlsx" % cells)
+        Excel_Workbook_Of(path, cells)
+        seconds = {"with": [], "without": []}
+        for _ in range(rounds):
+            seconds["with"].append(Opening_Seconds(office, path))
+            seconds["without"].append(Opening_Seconds(plain_office, path))
+        with_it, without_it = (statistics.median(seconds[name]) for name in ("with", "without"))
+        print("| %s | %.3f s | %.3f s | %.2f |" % (format(cells, ","), with_it, without_it,
+                                                  with_it / without_it), flush=True)
+
+
 def Run(extension, floor_extension, work_dir, rounds=5, only=""):
     rounds = int(rounds)
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
     profile_url = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work_dir), "profile"))
     Install_Extensions(profile_url, [extension, floor_extension])
+    # The office without the extension, for the openings, on a profile made before either
+    # office runs.
+    plain_profile_url = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work_dir),
+                                                             "plain_profile"))
+    Install_Extensions(plain_profile_url, [])
     office = Office(profile_url)
     try:
         print("LibreOffice %s" % office.Service(
@@ -373,8 +419,8 @@ def Run(extension, floor_extension, work_dir, rounds=5, only=""):
             "spread-payments": lambda: Spread_Payments(office, randomly),
             "spread-io": lambda: Spread_Input_Output(office, randomly),
         }
-        chosen = only.split(",") if only else list(builders)
-        workloads = [builders[name]() for name in chosen]
+        chosen = only.split(",") if only else list(builders) + ["opening"]
+        workloads = [builders[name]() for name in chosen if name != "opening"]
         failed = Failed_Calls(office)
         workloads.append(failed)
         problems = Check_Results(workloads)
@@ -387,6 +433,12 @@ def Run(extension, floor_extension, work_dir, rounds=5, only=""):
         Print_Spread_Table(workloads)
         for workload in workloads:
             workload.Close()
+        if "opening" in chosen:
+            plain_office = Office(plain_profile_url, name="_plain")
+            try:
+                Print_Openings(office, plain_office, work_dir, rounds)
+            finally:
+                plain_office.End()
     finally:
         office.End()
     for problem in problems:

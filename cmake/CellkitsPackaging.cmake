@@ -2,12 +2,16 @@
 # writes (scripts/dist.sh).
 #
 # Native tree: cellkits-<version>-linux.tar.gz holds everything the tree's install() rules
-# install, whatever their component: the shared objects in lib/, the programs in bin/, and any
-# other file a rule adds (the LibreOffice Calc extension, at the top).
+# install, whatever their component: the shared objects in lib/, their headers in include/, the
+# programs in bin/, README.txt (from hosts/calc/README.txt.in) and LICENSE, and any other file a
+# rule adds (the LibreOffice Calc extension and its install script, at the top).
 #
 # Windows trees: each installs its DLLs and programs into win32/ or win64/ (component binaries)
 # and the files a spreadsheet user reads into the top (component spreadsheet): the VBA modules in
-# vba/ (from hosts/vba/), README.txt and LICENSE. cellkits-<version>-windows.zip takes the
+# vba/ (from hosts/vba/), README.txt (from hosts/vba/README.txt.in) and LICENSE.
+#
+# Each README is written by scripts/user_texts.py from its template, the one list of the
+# worksheet functions and the programs' golden outputs. cellkits-<version>-windows.zip takes the
 # binaries of both Windows trees (CK_WIN32_TREE and CK_WIN64_TREE, one of them this tree) and this
 # tree's spreadsheet files. It has no top folder: unpacked in a workbook's folder, win32\ and
 # win64\ land where the VBA loader looks for them.
@@ -26,6 +30,23 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
+# ck_write_user_readme(<template> <host>): README.txt in this tree, filled from the template
+# (host excel or calc), rewritten when the template, the function list or a golden output changes.
+function(ck_write_user_readme template host)
+  set(readme ${PROJECT_BINARY_DIR}/README.txt)
+  file(GLOB golden_outputs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/programs/golden/*.out)
+  set(writer ${PROJECT_SOURCE_DIR}/scripts/user_texts.py)
+  add_custom_command(
+    OUTPUT ${readme}
+    COMMAND ${CK_PYTHON} ${writer} readme ${template} ${readme} ${host}
+    DEPENDS ${writer} ${template} ${PROJECT_SOURCE_DIR}/hosts/worksheet_functions.json
+            ${golden_outputs}
+    COMMENT "Writing the package's README.txt"
+    VERBATIM)
+  add_custom_target(ck_user_readme ALL DEPENDS ${readme})
+  set_target_properties(ck_user_readme PROPERTIES CK_FILE ${readme})
+endfunction()
+
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ck_windows_folder win64)
@@ -39,7 +60,8 @@ if(WIN32)
           ARCHIVE DESTINATION lib COMPONENT import_libraries EXCLUDE_FROM_ALL)
   file(GLOB ck_vba_modules CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/hosts/vba/*.bas)
   install(FILES ${ck_vba_modules} DESTINATION vba COMPONENT spreadsheet)
-  install(FILES ${PROJECT_SOURCE_DIR}/hosts/vba/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
+  ck_write_user_readme(${PROJECT_SOURCE_DIR}/hosts/vba/README.txt.in excel)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION . COMPONENT spreadsheet)
 
   # The two Windows trees, by default the win32 and win64 presets' trees beside this one.
@@ -63,6 +85,16 @@ if(WIN32)
 else()
   install(TARGETS ${ck_libraries} LIBRARY DESTINATION lib COMPONENT binaries)
   install(TARGETS ${ck_programs} RUNTIME DESTINATION bin COMPONENT binaries)
+  # A C or C++ caller's headers: each library's, and the export macros they include.
+  foreach(library IN LISTS ck_libraries)
+    get_target_property(header ${library} CK_EXPORT_HEADER)
+    install(FILES ${header} DESTINATION include COMPONENT binaries)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/boundary/cellkits_export.h DESTINATION include
+          COMPONENT binaries)
+  ck_write_user_readme(${PROJECT_SOURCE_DIR}/hosts/calc/README.txt.in calc)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+          COMPONENT binaries)
 
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME cellkits-${PROJECT_VERSION}-linux)

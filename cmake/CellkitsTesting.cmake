@@ -151,10 +151,23 @@ function(ck_python_test_properties name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT PYTHONPATH=${CK_TESTS_DIR}/support)
 endfunction()
 
-# The VBA modules of hosts/vba/ against every library's export list and header and the list of
-# worksheet functions. They are sources, the same for every target, so one tree checks them; a
-# second test makes the faults the check is for and requires it to name each.
+# The VBA modules of hosts/vba/: their generated lists (the DLLs, the Declares, the Insert
+# Function texts) equal to what hosts/vba/generate_lists.py writes from the libraries' export
+# lists and headers and hosts/worksheet_functions.json, and what the hand-written code must do
+# checked on its text. They are sources, the same for every target, so one tree checks them;
+# two more tests make the faults the check and the generator are for and require each named.
+# The target ck_vba_lists writes the generated lists into the modules.
 function(ck_add_vba_check)
+  get_property(libraries GLOBAL PROPERTY CK_LIBRARIES)
+  set(generator ${PROJECT_SOURCE_DIR}/hosts/vba/generate_lists.py)
+  add_test(NAME vba.generated_lists
+           COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} check ${libraries})
+  add_test(NAME vba.generator_refuses_faults
+           COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/generate_lists_test.py
+                   ${PROJECT_SOURCE_DIR} ${libraries})
+  add_custom_target(ck_vba_lists
+                    COMMAND ${CK_PYTHON} ${generator} ${PROJECT_SOURCE_DIR} write ${libraries}
+                    COMMENT "Writing the generated lists of the VBA modules")
   add_test(NAME vba.declarations
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules.py
                    ${PROJECT_SOURCE_DIR})
@@ -163,6 +176,30 @@ function(ck_add_vba_check)
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/hosts/vba/check_vba_modules_test.py
                    ${PROJECT_SOURCE_DIR})
   ck_python_test_properties(vba.check_finds_faults)
+endfunction()
+
+# The VBA modules' own code run from cells in LibreOffice Basic's VBA mode, over the built shared
+# objects, in one headless office (tests/hosts/vba/vba_modules_run_test.py). Besides the office
+# it needs the office's Python script provider (Debian: libreoffice-script-provider-python),
+# through which the Declares' stand-ins call the libraries.
+function(ck_add_vba_run_test)
+  get_filename_component(office_program ${CK_SOFFICE} REALPATH)
+  get_filename_component(office_program ${office_program} DIRECTORY)
+  if(NOT ck_office_drivable OR NOT EXISTS ${office_program}/pythonscript.py)
+    message(STATUS "VBA modules' run test not added: needs soffice, timeout, /usr/bin/python3 "
+                   "with the uno module and the office's Python script provider (Debian: "
+                   "libreoffice-calc-nogui, python3-uno, libreoffice-script-provider-python)")
+    return()
+  endif()
+  set(limit_seconds 120)
+  add_test(NAME vba.modules_run
+           COMMAND ${CK_TIMEOUT} --kill-after=10 ${limit_seconds}
+                   ${CK_OFFICE_PYTHON} ${CK_TESTS_DIR}/hosts/vba/vba_modules_run_test.py
+                   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/bin
+                   ${CMAKE_CURRENT_BINARY_DIR}/vba_run)
+  ck_python_test_properties(vba.modules_run)
+  math(EXPR ctest_limit "${limit_seconds} + 30")
+  set_tests_properties(vba.modules_run PROPERTIES TIMEOUT ${ctest_limit})
 endfunction()
 
 # Windows: the version resource of every library and program, read back from the built files.
@@ -266,10 +303,19 @@ function(ck_add_release_package_check)
   get_property(programs GLOBAL PROPERTY CK_PROGRAMS)
   list(JOIN libraries "," library_names)
   list(JOIN programs "," program_names)
+  # The README.txt this tree writes (ck_write_user_readme in CellkitsPackaging.cmake).
+  set(readme ${PROJECT_BINARY_DIR}/README.txt)
+  # The Calc extension, where the tree builds it, goes into the Linux tarball.
+  set(calc_extension "")
+  if(TARGET ck_calc_extension)
+    get_target_property(calc_extension ck_calc_extension CK_FILE)
+    get_filename_component(calc_extension ${calc_extension} NAME)
+  endif()
   add_test(NAME release_package.${kind}
            COMMAND ${CK_PYTHON} ${CK_TESTS_DIR}/packaging/check_release_package.py ${kind}
                    ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
                    ${CMAKE_CURRENT_BINARY_DIR}/release_package ${PROJECT_SOURCE_DIR}
-                   ${PROJECT_VERSION} ${library_names} ${program_names})
+                   ${PROJECT_VERSION} ${library_names} ${program_names} ${readme}
+                   ${calc_extension})
   ck_python_test_properties(release_package.${kind})
 endfunction()

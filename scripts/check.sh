@@ -48,6 +48,11 @@ for target in $targets; do
     echo "=== $target ==="
     junit="$PWD/build/$target/ctest-junit.xml"
     rm -f "$junit"
+    # The Excel add-in's tests run with the pinned npm packages, installed before any test runs.
+    if [ "$target" = wasm32 ] && ! scripts/npm_packages.sh; then
+        failed="$failed $target"
+        continue
+    fi
     if cmake --preset "$target" -DCK_WARNINGS_AS_ERRORS=ON >/dev/null &&
         cmake --build --preset "$target" -j "$jobs" &&
         ctest --preset "$target" -j "$jobs" --output-junit "$junit"; then

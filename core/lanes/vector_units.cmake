@@ -52,15 +52,18 @@ endfunction()
 # Nehalem has no AVX at all, so an instruction of a wider unit stops it; SandyBridge has AVX
 # but not AVX2, where a processor test that asked for AVX alone would choose AVX2.
 ck_vector_unit(sse2 LANES 2 CPUINFO sse2 MODELS Nehalem SandyBridge)
-ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODELS Haswell-noTSX)
-# QEMU's emulator (Debian's qemu-user 7.2, TCG) has no AVX-512: only a processor runs its
-# kernels, so they are built by default only where the build machine has it. Its kernels serve
-# from 100 equations on, in the caller's array, where they measured faster than AVX2's at every
-# size; below, in a work area, AVX2's serve: there AVX-512's measured slower below 32 equations and
-# little faster up to 99 (make bench prints the ratios), and their larger frames beside the work
-# matrix would take the solve past the stack it is held to.
-ck_vector_unit(avx512 LANES 8 CPUINFO avx512f FLAGS -mavx512f NARROWER avx2 BELOW 100
-               OPTION CK_AVX512 "The AVX-512 kernels (default: where this processor has them)")
+# The wider units are x86's: WebAssembly (wasm32) has the two-lane vectors alone.
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  ck_vector_unit(avx2 LANES 4 CPUINFO avx2 FLAGS -mavx2 MODELS Haswell-noTSX)
+  # QEMU's emulator (Debian's qemu-user 7.2, TCG) has no AVX-512: only a processor runs its
+  # kernels, so they are built by default only where the build machine has it. They serve from
+  # 100 equations on, in the caller's array, where they measured faster than AVX2's at every
+  # size; below, in a work area, AVX2's serve: there AVX-512's measured slower below 32
+  # equations and little faster up to 99 (make bench prints the ratios), and their larger
+  # frames beside the work matrix would take the solve past the stack it is held to.
+  ck_vector_unit(avx512 LANES 8 CPUINFO avx512f FLAGS -mavx512f NARROWER avx2 BELOW 100
+                 OPTION CK_AVX512 "The AVX-512 kernels (default: where this processor has them)")
+endif()
 
 # The widest unit of this build that the build machine's processor runs: the one the processor
 # check must choose when the tests run here.

@@ -130,3 +130,24 @@ inline constexpr Function_Text FUNCTION_TEXTS[] = {
 #endif
 ]=])
 endfunction()
+
+# ck_write_extension_description(<list.json> <description.txt>)
+#
+# The extension's description as the Extension Manager shows it: what the functions do, then
+# every function's name, from the one list.
+function(ck_write_extension_description list_file description_file)
+  file(READ "${list_file}" json)
+  string(JSON function_count LENGTH "${json}" functions)
+  math(EXPR last_function "${function_count} - 1")
+  set(names "")
+  foreach(f RANGE ${last_function})
+    ck_json_text(name "${json}" functions ${f} name)
+    list(APPEND names ${name})
+  endforeach()
+  list(JOIN names ", " name_text)
+  file(CONFIGURE OUTPUT "${description_file}" CONTENT
+       "Worksheet functions over the cellkits native routines: linear systems by Gauss-Jordan \
+elimination, row totals and column means of tables, sums and means of series, sinking-fund \
+payments and schedules, the enthalpy of water and ethanol, and powers. The functions: \
+${name_text}.\n")
+endfunction()

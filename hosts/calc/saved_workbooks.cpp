@@ -270,13 +270,6 @@ void Tell_User(const uno::Reference<css::frame::XModel>& model, const std::strin
 
 }  // namespace
 
-bool Is_Office_Open_Xml_Filter(const OUString& filter) {
-    // "Calc MS Excel 2007 XML", "… VBA XML", "… XML Template", "Calc Office Open XML", "…
-    // Template"; "Calc MS Excel 2007 Binary" (.xlsb) is no XML package.
-    return (filter.indexOf("Excel 2007") >= 0 && filter.indexOf("XML") >= 0) ||
-           filter.indexOf("Office Open XML") >= 0;
-}
-
 void Type_Names_In_Saved_Workbook(const uno::Reference<uno::XComponentContext>& context,
                                   const uno::Reference<css::frame::XModel>& model,
                                   const OUString& url) {

@@ -10,9 +10,6 @@
 
 namespace cellkits::calc {
 
-// Whether a filter stores a workbook as an Office Open XML package (.xlsx, .xlsm, templates).
-bool Is_Office_Open_Xml_Filter(const rtl::OUString& filter);
-
 // The package Calc has just stored at url for the document model, its worksheets and workbook
 // rewritten with the names typed. The rewritten package is written and flushed in full beside
 // the file before it takes the file's place, so that whatever fails leaves Calc's own file as it

@@ -2,18 +2,19 @@
 #ifndef CELLKITS_CALC_WORKBOOK_NAMES_H
 #define CELLKITS_CALC_WORKBOOK_NAMES_H
 
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/uno/Reference.hxx>
-#include <com/sun/star/uno/XComponentContext.hpp>
-#include <rtl/ustring.hxx>
 
 namespace cellkits::calc {
 
-// The formula with every call of a worksheet function, whatever the case of its name, under the
-// name a user types: "=cksolve(A1:D3)" becomes "=CKSOLVE(A1:D3)".
-rtl::OUString Typed_Names(const rtl::OUString& formula);
+// Whether the document is a workbook Calc opened from, or stores for, Excel (its filter's).
+bool Is_Excel_Workbook(const css::uno::Reference<css::frame::XModel>& model);
 
-// From now on, every workbook from Excel the office opens is mended (once per office process).
-void Mend_Workbooks_From_Excel(const css::uno::Reference<css::uno::XComponentContext>& context);
+// The workbook, if Calc has just opened it from Excel (.xlsx, .xlsm, .xlsb), with every call
+// of a worksheet function Calc has not resolved entered again under the name a user types:
+// in cells, named expressions, conditional formats and validations. Nothing else changes: the
+// workbook stays unmodified and the mending is no step to undo.
+void Mend_Workbook_From_Excel(const css::uno::Reference<css::frame::XModel>& model);
 
 }  // namespace cellkits::calc
 

@@ -6,6 +6,8 @@
 // (XCompatibilityNames): the name a user types, CKSOLVE, so that an .xls that calls CKSOLVE
 // computes here and Calc saves these cells back under that name. An .xlsx or .xlsm from Excel is
 // mended as soon as it is read (workbook_names.cpp): its filter does not ask for those names.
+// The shared object also holds the component that hears those workbooks' events
+// (workbook_events.cpp); the loader finds both here.
 //
 // A range argument arrives as the range itself (XCellRange): the empty rows after its last
 // filled row and the empty columns after its last filled column are dropped before its values
@@ -50,7 +52,7 @@
 
 #include "cell_functions.h"
 #include "function_texts.h"
-#include "workbook_names.h"
+#include "workbook_events.h"
 
 namespace cellkits::calc {
 
@@ -291,9 +293,7 @@ class Worksheet_Functions
                                    css::sheet::XCompatibilityNames, css::lang::XServiceName,
                                    css::lang::XServiceInfo> {
 public:
-    explicit Worksheet_Functions(const uno::Reference<uno::XComponentContext>& context) {
-        Mend_Workbooks_From_Excel(context);
-    }
+    explicit Worksheet_Functions(const uno::Reference<uno::XComponentContext>&) {}
 
     // The functions, one method each, named as a user types them.
 
@@ -426,6 +426,8 @@ uno::Sequence<OUString> SAL_CALL Service_Names() { return Worksheet_Functions::S
 
 const cppu::ImplementationEntry IMPLEMENTATIONS[] = {
     {Create, Implementation_Name, Service_Names, cppu::createSingleComponentFactory, nullptr, 0},
+    {Create_Workbook_Events, Workbook_Events_Name, Workbook_Events_Services,
+     cppu::createSingleComponentFactory, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -397,15 +397,12 @@ End Function
 Public Sub Cellkits_Register()
     Dim report As Registration_Report
     Dim was_saved As Boolean
-    Dim times As String, degrees As String
     was_saved = ThisWorkbook.Saved
-    times = " " & ChrW(215) & " "
-    degrees = " " & ChrW(176) & "C"
-    Describe "CKSOLVE", "Solves the linear system in an R" & times & "(R + 1) range " & _
+    ' ---- generated: descriptions (hosts/vba/generate_lists.py) ----
+    Describe "CKSOLVE", "Solves the linear system in an R " & ChrW(215) & " (R + 1) range " & _
         "(coefficients, then the right-hand side) by Gauss-Jordan elimination; returns the " & _
-        "solution column.", _
-        Array("The augmented matrix: R rows, R + 1 columns."), report
-    Describe "CKSOLVE_MATRIX", "Gauss-Jordan reduces an R" & times & "(R + 1) augmented " & _
+        "solution column.", Array("The augmented matrix: R rows, R + 1 columns."), report
+    Describe "CKSOLVE_MATRIX", "Gauss-Jordan reduces an R " & ChrW(215) & " (R + 1) augmented " & _
         "matrix; returns the reduced matrix: the identity and the solution column.", _
         Array("The augmented matrix: R rows, R + 1 columns."), report
     Describe "CKROW_TOTALS", "The total of each row of a table, added left to right.", _
@@ -424,36 +421,34 @@ Public Sub Cellkits_Register()
         Array("A row or column of numbers.", "A row or column of numbers, as many as a."), _
         report
     Describe "CKMIXED_SUM", "A series of whole numbers plus a series of numbers, element by " & _
-        "element.", _
-        Array("A row or column of whole numbers (32-bit).", _
-              "A row or column of numbers, as many as k."), report
+        "element.", Array("A row or column of whole numbers (32-bit).", _
+        "A row or column of numbers, as many as k."), report
     Describe "CKMIXED_MEAN", "The mean of a series of whole numbers plus a series of numbers.", _
         Array("A row or column of whole numbers (32-bit).", _
-              "A row or column of numbers, as many as k."), report
+        "A row or column of numbers, as many as k."), report
     Describe "CKPAYMENT", "The payment per period that accumulates a target value (sinking " & _
         "fund); over ranges or arrays, one payment for each element.", _
         Array("The value to reach.", "The interest rate per period, e.g. 0.01 for 1 %.", _
-              "The number of periods, a whole number."), report
-    Describe "CKSCHEDULE", "The accumulation schedule: period, interest earned and balance " & _
-        "for each period.", _
-        Array("The interest rate per period.", _
-              "The number of periods, a whole number of at least 1.", _
-              "The payment made at the end of each period."), report
-    Describe "CKENTHALPY_WATER_LIQUID", "Molar enthalpy change of liquid water from 25" & _
-        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
-        "for each.", Array("The temperature in" & degrees & "."), report
-    Describe "CKENTHALPY_WATER_VAPOUR", "Molar enthalpy change of water vapour from 25" & _
-        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
-        "for each.", Array("The temperature in" & degrees & "."), report
-    Describe "CKENTHALPY_ETHANOL_LIQUID", "Molar enthalpy change of liquid ethanol from 25" & _
-        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
-        "for each.", Array("The temperature in" & degrees & "."), report
-    Describe "CKENTHALPY_ETHANOL_VAPOUR", "Molar enthalpy change of ethanol vapour from 25" & _
-        degrees & " to T, in kJ/mol; over a range or array of temperatures, one " & _
-        "for each.", Array("The temperature in" & degrees & "."), report
+        "The number of periods, a whole number."), report
+    Describe "CKSCHEDULE", "The accumulation schedule: period, interest earned and balance for " & _
+        "each period.", Array("The interest rate per period.", _
+        "The number of periods, a whole number of at least 1.", _
+        "The payment made at the end of each period."), report
+    Describe "CKENTHALPY_WATER_LIQUID", "Molar enthalpy change of liquid water from 25 " & _
+        ChrW(176) & "C to T, in kJ/mol; over a range or array of temperatures, one for each.", _
+        Array("The temperature in " & ChrW(176) & "C."), report
+    Describe "CKENTHALPY_WATER_VAPOUR", "Molar enthalpy change of water vapour from 25 " & _
+        ChrW(176) & "C to T, in kJ/mol; over a range or array of temperatures, one for each.", _
+        Array("The temperature in " & ChrW(176) & "C."), report
+    Describe "CKENTHALPY_ETHANOL_LIQUID", "Molar enthalpy change of liquid ethanol from 25 " & _
+        ChrW(176) & "C to T, in kJ/mol; over a range or array of temperatures, one for each.", _
+        Array("The temperature in " & ChrW(176) & "C."), report
+    Describe "CKENTHALPY_ETHANOL_VAPOUR", "Molar enthalpy change of ethanol vapour from 25 " & _
+        ChrW(176) & "C to T, in kJ/mol; over a range or array of temperatures, one for each.", _
+        Array("The temperature in " & ChrW(176) & "C."), report
     Describe "CKPOWER", "x raised to the power y, correctly rounded; over ranges or arrays, " & _
-        "element by element.", _
-        Array("The base.", "The exponent."), report
+        "element by element.", Array("The base.", "The exponent."), report
+    ' ---- end of generated descriptions ----
     Report_Registration report, Load_Problem()
     If was_saved Then Mark_Saved
 End Sub

@@ -38,8 +38,10 @@ Public Const CK_DLL_FOLDER As String = ""
 Public Const CK_LOAD_ERROR As Long = vbObjectError + 513
 
 ' The ten DLLs, loaded in this order.
+' ---- generated: DLL list (hosts/vba/generate_lists.py) ----
 Private Const CK_LIBRARIES As String = "arithkit seqstatkit rangestatkit stagedsumkit " & _
     "mixsumkit solvekit echosolvekit gridstatkit sinkfundkit enthalpykit"
+' ---- end of generated DLL list ----
 
 ' The bitness of this Office, which is the bitness its DLLs must have.
 #If Win64 Then
@@ -83,79 +85,6 @@ Private Declare PtrSafe Function GetModuleFileNameW Lib "kernel32" _
     Alias "GetModuleFileNameW" (ByVal module As LongPtr, ByVal file_path As LongPtr, _
                                 ByVal size As Long) As Long
 
-' arithkit: sum, difference and power of two numbers.
-Public Declare PtrSafe Function calculate_sum Lib "arithkit.dll" Alias "calculate_sum" _
-    (ByVal a As Double, ByVal b As Double) As Double
-Public Declare PtrSafe Function calculate_difference Lib "arithkit.dll" _
-    Alias "calculate_difference" (ByVal a As Double, ByVal b As Double) As Double
-Public Declare PtrSafe Function calculate_exponential Lib "arithkit.dll" _
-    Alias "calculate_exponential" (ByVal a As Double, ByVal b As Double) As Double
-
-' seqstatkit: c(i) = a(i) + b(i) for n elements; the mean of n elements.
-Public Declare PtrSafe Sub Calculate_Vector_Sum Lib "seqstatkit.dll" Alias "Calculate_Vector_Sum" _
-    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
-Public Declare PtrSafe Function Calculate_Vector_Average Lib "seqstatkit.dll" _
-    Alias "Calculate_Vector_Average" (ByRef x As Double, ByVal n As Long) As Double
-
-' rangestatkit: seqstatkit's two routines under column names.
-Public Declare PtrSafe Sub Compute_ADD_Column Lib "rangestatkit.dll" Alias "Compute_ADD_Column" _
-    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
-Public Declare PtrSafe Function Compute_AVG_Column Lib "rangestatkit.dll" _
-    Alias "Compute_AVG_Column" (ByRef x As Double, ByVal n As Long) As Double
-
-' stagedsumkit: c(i) = a(i) + b(i) for n elements computed on private copies; returns the mean.
-Public Declare PtrSafe Function C_Vector_Main Lib "stagedsumkit.dll" Alias "C_Vector_Main" _
-    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
-
-' mixsumkit: c(i) = k(i) + x(i) for a Long series k and a Double series x; their mean in mean.
-Public Declare PtrSafe Sub Calculations_with_Columns Lib "mixsumkit.dll" _
-    Alias "Calculations_with_Columns" _
-    (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
-
-' solvekit: the R x C matrix M (C = R + 1) reduced in place by Gauss-Jordan elimination: the
-' identity, then the solution in column C (NaN when the system has no unique solution).
-Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
-    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
-
-' solvekit: the same solve, but each column's pivot is the largest element at or below the
-' diagonal, its row exchanged in first, so that a tiny pivot cannot swamp the other equations
-' (GJ_Elimination_Main keeps the textbook order: the diagonal unless it is exactly zero).
-Public Declare PtrSafe Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
-    Alias "GJ_Elimination_Pivoted" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
-
-' echosolvekit: the same, also printing the reduced matrix to the standard output of the host
-' process, which Office does not show. Named GJ_Elimination_Main in the DLL, as in solvekit.
-Public Declare PtrSafe Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
-    Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
-
-' gridstatkit: each row's total of columns 1 To C - 1 written into column C; each column's
-' mean written into avg (C elements).
-Public Declare PtrSafe Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
-    Alias "Compute_ADD_Column_Matrix" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
-Public Declare PtrSafe Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
-    Alias "Compute_AVG_Column_Matrix" _
-    (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
-
-' sinkfundkit: the payment that accumulates FV in n periods at rate i; the schedule of interest
-' and balance for periods 1 To n (both series 0 To n); Annuity_Payout1 has no effect.
-Public Declare PtrSafe Function Annuity_Amount Lib "sinkfundkit.dll" Alias "Annuity_Amount" _
-    (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
-Public Declare PtrSafe Sub Annuity_Payout Lib "sinkfundkit.dll" Alias "Annuity_Payout" _
-    (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
-     ByRef total As Double)
-Public Declare PtrSafe Sub Annuity_Payout1 Lib "sinkfundkit.dll" Alias "Annuity_Payout1" _
-    (ByVal i As Double, ByVal n As Long, ByVal P As Double)
-
-' enthalpykit: molar enthalpy change in kJ/mol from 25 degrees C to T degrees C.
-Public Declare PtrSafe Function H_L_Water Lib "enthalpykit.dll" _
-    Alias "H_L_Water" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_V_Water Lib "enthalpykit.dll" _
-    Alias "H_V_Water" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_L_Ethanol Lib "enthalpykit.dll" _
-    Alias "H_L_Ethanol" (ByVal T As Double) As Double
-Public Declare PtrSafe Function H_V_Ethanol Lib "enthalpykit.dll" _
-    Alias "H_V_Ethanol" (ByVal T As Double) As Double
-
 #Else
 
 ' Office 2007 and earlier, always 32-bit: the same declarations without PtrSafe.
@@ -169,62 +98,209 @@ Private Declare Function GetModuleFileNameW Lib "kernel32" _
     Alias "GetModuleFileNameW" (ByVal module As Long, ByVal file_path As Long, _
                                 ByVal size As Long) As Long
 
+#End If
+
+' ---- generated: Declares (hosts/vba/generate_lists.py) ----
+#If VBA7 Then
+
+' arithkit: two-number arithmetic.
+' a + b.
+Public Declare PtrSafe Function calculate_sum Lib "arithkit.dll" Alias "calculate_sum" _
+    (ByVal a As Double, ByVal b As Double) As Double
+' a - b.
+Public Declare PtrSafe Function calculate_difference Lib "arithkit.dll" _
+    Alias "calculate_difference" (ByVal a As Double, ByVal b As Double) As Double
+' a raised to the power b, correctly rounded: a negative base with a non-integer exponent gives a
+' NaN, 0 to a negative power an infinity.
+Public Declare PtrSafe Function calculate_exponential Lib "arithkit.dll" _
+    Alias "calculate_exponential" (ByVal a As Double, ByVal b As Double) As Double
+
+' seqstatkit: series sum and mean.
+' c[i] = a[i] + b[i] for the n elements i = 0 to n - 1.
+Public Declare PtrSafe Sub Calculate_Vector_Sum Lib "seqstatkit.dll" _
+    Alias "Calculate_Vector_Sum" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+' The mean of the n elements of x, summed in order; a NaN when n < 1.
+Public Declare PtrSafe Function Calculate_Vector_Average Lib "seqstatkit.dll" _
+    Alias "Calculate_Vector_Average" (ByRef x As Double, ByVal n As Long) As Double
+
+' rangestatkit: column sum and mean.
+' seqstatkit's Calculate_Vector_Sum under a column name: c[i] = a[i] + b[i] for i = 0 to n - 1.
+Public Declare PtrSafe Sub Compute_ADD_Column Lib "rangestatkit.dll" Alias "Compute_ADD_Column" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+' seqstatkit's Calculate_Vector_Average under a column name: the mean of the n elements of x.
+Public Declare PtrSafe Function Compute_AVG_Column Lib "rangestatkit.dll" _
+    Alias "Compute_AVG_Column" (ByRef x As Double, ByVal n As Long) As Double
+
+' stagedsumkit: staged series sum and mean.
+' c[i] = a[i] + b[i] for i = 0 to n - 1, computed on private copies; returns the mean of those sums.
+Public Declare PtrSafe Function C_Vector_Main Lib "stagedsumkit.dll" Alias "C_Vector_Main" _
+    (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
+
+' mixsumkit: integer plus real series.
+' c[i] = k[i] + x[i] for i = 0 to n - 1, k a series of 32-bit whole numbers and x one of doubles;
+' the mean of those sums in *mean.
+Public Declare PtrSafe Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+    Alias "Calculations_with_Columns" _
+    (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
+
+' solvekit: linear system of a worksheet array, solved in place.
+' The augmented system in the R x C block of M (column-major, column stride R + 1), reduced in place
+' by Gauss-Jordan elimination in the textbook order: the diagonal element is the pivot unless it is
+' exactly zero.
+Public Declare PtrSafe Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+' The same, but each column's pivot is its element of the largest magnitude at or below the
+' diagonal, that row exchanged in first.
+Public Declare PtrSafe Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
+    Alias "GJ_Elimination_Pivoted" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+' echosolvekit: linear system of a worksheet array, solved in place and printed.
+' The augmented system reduced as solvekit's GJ_Elimination_Main does, the reduced matrix also
+' printed to the standard output of the process (which Office does not show).
+' Declared as GJ_Elimination_Main_Echo: an earlier library exports GJ_Elimination_Main too.
+Public Declare PtrSafe Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
+    Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+
+' gridstatkit: table statistics.
+' In the R x C block of M (column-major, column stride R + 1): each row's total of all its elements
+' but the last, written into the last.
+Public Declare PtrSafe Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
+    Alias "Compute_ADD_Column_Matrix" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+' The mean of each of the C columns of the R x C block of M (column-major, column stride R + 1), in
+' avg[0] to avg[C - 1].
+Public Declare PtrSafe Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
+    Alias "Compute_AVG_Column_Matrix" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
+
+' sinkfundkit: sinking-fund payment and accumulation schedule.
+' The payment per period that accumulates FV after n periods at rate i per period.
+Public Declare PtrSafe Function Annuity_Amount Lib "sinkfundkit.dll" Alias "Annuity_Amount" _
+    (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
+' The schedule of payment P at rate i over n periods: the interest earned in period m and the
+' balance at its end in interest[m] and total[m], m = 1 to n (both hold n + 1 elements).
+Public Declare PtrSafe Sub Annuity_Payout Lib "sinkfundkit.dll" Alias "Annuity_Payout" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
+    ByRef total As Double)
+' kept for macros that declare it; does nothing observable.
+Public Declare PtrSafe Sub Annuity_Payout1 Lib "sinkfundkit.dll" Alias "Annuity_Payout1" _
+    (ByVal i As Double, ByVal n As Long, ByVal P As Double)
+
+' enthalpykit: molar enthalpy change from 25.0 degrees C to T, in kJ/mol.
+' Molar enthalpy change of liquid water from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare PtrSafe Function H_L_Water Lib "enthalpykit.dll" Alias "H_L_Water" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of water vapour from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare PtrSafe Function H_V_Water Lib "enthalpykit.dll" Alias "H_V_Water" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of liquid ethanol from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare PtrSafe Function H_L_Ethanol Lib "enthalpykit.dll" Alias "H_L_Ethanol" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of ethanol vapour from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare PtrSafe Function H_V_Ethanol Lib "enthalpykit.dll" Alias "H_V_Ethanol" _
+    (ByVal T As Double) As Double
+
+#Else
+' Office 2007 and earlier, always 32-bit: the same declarations without PtrSafe.
+
+' arithkit: two-number arithmetic.
+' a + b.
 Public Declare Function calculate_sum Lib "arithkit.dll" Alias "calculate_sum" _
     (ByVal a As Double, ByVal b As Double) As Double
+' a - b.
 Public Declare Function calculate_difference Lib "arithkit.dll" Alias "calculate_difference" _
     (ByVal a As Double, ByVal b As Double) As Double
+' a raised to the power b, correctly rounded: a negative base with a non-integer exponent gives a
+' NaN, 0 to a negative power an infinity.
 Public Declare Function calculate_exponential Lib "arithkit.dll" Alias "calculate_exponential" _
     (ByVal a As Double, ByVal b As Double) As Double
 
+' seqstatkit: series sum and mean.
+' c[i] = a[i] + b[i] for the n elements i = 0 to n - 1.
 Public Declare Sub Calculate_Vector_Sum Lib "seqstatkit.dll" Alias "Calculate_Vector_Sum" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+' The mean of the n elements of x, summed in order; a NaN when n < 1.
 Public Declare Function Calculate_Vector_Average Lib "seqstatkit.dll" _
     Alias "Calculate_Vector_Average" (ByRef x As Double, ByVal n As Long) As Double
 
+' rangestatkit: column sum and mean.
+' seqstatkit's Calculate_Vector_Sum under a column name: c[i] = a[i] + b[i] for i = 0 to n - 1.
 Public Declare Sub Compute_ADD_Column Lib "rangestatkit.dll" Alias "Compute_ADD_Column" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long)
+' seqstatkit's Calculate_Vector_Average under a column name: the mean of the n elements of x.
 Public Declare Function Compute_AVG_Column Lib "rangestatkit.dll" Alias "Compute_AVG_Column" _
     (ByRef x As Double, ByVal n As Long) As Double
 
+' stagedsumkit: staged series sum and mean.
+' c[i] = a[i] + b[i] for i = 0 to n - 1, computed on private copies; returns the mean of those sums.
 Public Declare Function C_Vector_Main Lib "stagedsumkit.dll" Alias "C_Vector_Main" _
     (ByRef a As Double, ByRef b As Double, ByRef c As Double, ByVal n As Long) As Double
 
-Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" Alias "Calculations_with_Columns" _
+' mixsumkit: integer plus real series.
+' c[i] = k[i] + x[i] for i = 0 to n - 1, k a series of 32-bit whole numbers and x one of doubles;
+' the mean of those sums in *mean.
+Public Declare Sub Calculations_with_Columns Lib "mixsumkit.dll" _
+    Alias "Calculations_with_Columns" _
     (ByRef k As Long, ByRef x As Double, ByVal n As Long, ByRef c As Double, ByRef mean As Double)
 
+' solvekit: linear system of a worksheet array, solved in place.
+' The augmented system in the R x C block of M (column-major, column stride R + 1), reduced in place
+' by Gauss-Jordan elimination in the textbook order: the diagonal element is the pivot unless it is
+' exactly zero.
 Public Declare Sub GJ_Elimination_Main Lib "solvekit.dll" Alias "GJ_Elimination_Main" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+' The same, but each column's pivot is its element of the largest magnitude at or below the
+' diagonal, that row exchanged in first.
+Public Declare Sub GJ_Elimination_Pivoted Lib "solvekit.dll" Alias "GJ_Elimination_Pivoted" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
-Public Declare Sub GJ_Elimination_Pivoted Lib "solvekit.dll" _
-    Alias "GJ_Elimination_Pivoted" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+' echosolvekit: linear system of a worksheet array, solved in place and printed.
+' The augmented system reduced as solvekit's GJ_Elimination_Main does, the reduced matrix also
+' printed to the standard output of the process (which Office does not show).
+' Declared as GJ_Elimination_Main_Echo: an earlier library exports GJ_Elimination_Main too.
+Public Declare Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" Alias "GJ_Elimination_Main" _
+    (ByRef M As Double, ByVal R As Long, ByVal C As Long)
 
-Public Declare Sub GJ_Elimination_Main_Echo Lib "echosolvekit.dll" _
-    Alias "GJ_Elimination_Main" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
-
+' gridstatkit: table statistics.
+' In the R x C block of M (column-major, column stride R + 1): each row's total of all its elements
+' but the last, written into the last.
 Public Declare Sub Compute_ADD_Column_Matrix Lib "gridstatkit.dll" _
     Alias "Compute_ADD_Column_Matrix" (ByRef M As Double, ByVal R As Long, ByVal C As Long)
+' The mean of each of the C columns of the R x C block of M (column-major, column stride R + 1), in
+' avg[0] to avg[C - 1].
 Public Declare Sub Compute_AVG_Column_Matrix Lib "gridstatkit.dll" _
     Alias "Compute_AVG_Column_Matrix" _
     (ByRef M As Double, ByVal R As Long, ByVal C As Long, ByRef avg As Double)
 
+' sinkfundkit: sinking-fund payment and accumulation schedule.
+' The payment per period that accumulates FV after n periods at rate i per period.
 Public Declare Function Annuity_Amount Lib "sinkfundkit.dll" Alias "Annuity_Amount" _
     (ByVal FV As Double, ByVal i As Double, ByVal n As Long) As Double
+' The schedule of payment P at rate i over n periods: the interest earned in period m and the
+' balance at its end in interest[m] and total[m], m = 1 to n (both hold n + 1 elements).
 Public Declare Sub Annuity_Payout Lib "sinkfundkit.dll" Alias "Annuity_Payout" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double, ByRef interest As Double, _
-     ByRef total As Double)
+    ByRef total As Double)
+' kept for macros that declare it; does nothing observable.
 Public Declare Sub Annuity_Payout1 Lib "sinkfundkit.dll" Alias "Annuity_Payout1" _
     (ByVal i As Double, ByVal n As Long, ByVal P As Double)
 
-Public Declare Function H_L_Water Lib "enthalpykit.dll" _
-    Alias "H_L_Water" (ByVal T As Double) As Double
-Public Declare Function H_V_Water Lib "enthalpykit.dll" _
-    Alias "H_V_Water" (ByVal T As Double) As Double
-Public Declare Function H_L_Ethanol Lib "enthalpykit.dll" _
-    Alias "H_L_Ethanol" (ByVal T As Double) As Double
-Public Declare Function H_V_Ethanol Lib "enthalpykit.dll" _
-    Alias "H_V_Ethanol" (ByVal T As Double) As Double
+' enthalpykit: molar enthalpy change from 25.0 degrees C to T, in kJ/mol.
+' Molar enthalpy change of liquid water from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare Function H_L_Water Lib "enthalpykit.dll" Alias "H_L_Water" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of water vapour from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare Function H_V_Water Lib "enthalpykit.dll" Alias "H_V_Water" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of liquid ethanol from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare Function H_L_Ethanol Lib "enthalpykit.dll" Alias "H_L_Ethanol" _
+    (ByVal T As Double) As Double
+' Molar enthalpy change of ethanol vapour from 25 degrees C to T degrees C, in kJ/mol.
+Public Declare Function H_V_Ethanol Lib "enthalpykit.dll" Alias "H_V_Ethanol" _
+    (ByVal T As Double) As Double
 
 #End If
+' ---- end of generated Declares ----
 
 ' Loads the ten DLLs from Cellkits_Folder, once. Raises CK_LOAD_ERROR, naming the file and the
 ' folder, when one cannot be loaded or when the process already holds a DLL of that name from

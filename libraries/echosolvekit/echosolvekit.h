@@ -9,6 +9,8 @@
 
 #include "cellkits_export.h"
 
+/* The augmented system reduced as solvekit's GJ_Elimination_Main does, the reduced matrix also
+ * printed to the standard output of the process (which Office does not show). */
 CK_API void CK_CALL GJ_Elimination_Main(double* M, int32_t R, int32_t C);
 
 #endif /* CELLKITS_ECHOSOLVEKIT_H */

@@ -9,6 +9,8 @@
 
 #include "cellkits_export.h"
 
+/* c[i] = k[i] + x[i] for i = 0 to n - 1, k a series of 32-bit whole numbers and x one of
+ * doubles; the mean of those sums in *mean. */
 CK_API void CK_CALL Calculations_with_Columns(const int32_t* k, const double* x, int32_t n,
                                               double* c, double* mean);
 

@@ -9,7 +9,10 @@
 
 #include "cellkits_export.h"
 
+/* The payment per period that accumulates FV after n periods at rate i per period. */
 CK_API double CK_CALL Annuity_Amount(double FV, double i, int32_t n);
+/* The schedule of payment P at rate i over n periods: the interest earned in period m and the
+ * balance at its end in interest[m] and total[m], m = 1 to n (both hold n + 1 elements). */
 CK_API void CK_CALL Annuity_Payout(double i, int32_t n, double P, double* interest, double* total);
 CK_API void CK_CALL Annuity_Payout1(double i, int32_t n, double P);
 

@@ -9,6 +9,8 @@
 
 #include "cellkits_export.h"
 
+/* c[i] = a[i] + b[i] for i = 0 to n - 1, computed on private copies; returns the mean of those
+ * sums. */
 CK_API double CK_CALL C_Vector_Main(const double* a, const double* b, double* c, int32_t n);
 
 #endif /* CELLKITS_STAGEDSUMKIT_H */

@@ -3,16 +3,23 @@
 
 windows: cellkits-<version>-windows.zip holds, with no top folder, exactly win32/ and win64/ with
   the ten DLLs and seven programs each, built for that bitness; every DLL's export table holds
-  exactly the names of its library's exports.txt; vba/ the VBA modules, README.txt and LICENSE,
-  byte for byte as in the sources.
+  exactly the names of its library's exports.txt; vba/ the VBA modules and LICENSE, byte for
+  byte as in the sources, and README.txt as the tree wrote it.
 linux: cellkits-<version>-linux.tar.gz holds cellkits-<version>-linux/ with the ten shared
-  objects in lib/ and the seven programs, executable, in bin/; whatever else the tree installs
-  is listed, not refused.
+  objects in lib/, their headers and the export macros in include/, the seven programs,
+  executable, in bin/, README.txt as the tree wrote it and LICENSE; with the Calc extension, the
+  .oxt and its install script, executable, at the top. Whatever else the tree installs is
+  listed, not refused.
+Either README.txt shows every program's output and every worksheet function's example, so a
+template that lost one of its generated blocks fails here.
 
 usage: check_release_package.py windows|linux CPACK CONFIG WORK_DIR SOURCE_DIR VERSION
-                                LIBRARIES PROGRAMS
-  LIBRARIES, PROGRAMS: names separated by ','.
+                                LIBRARIES PROGRAMS README [CALC_EXTENSION]
+  LIBRARIES, PROGRAMS: names separated by ','. README: the README.txt the tree wrote.
+  CALC_EXTENSION: the extension's file name, when the tree built it.
 """
+
+import json
 
 import glob
 import os
@@ -54,12 +61,29 @@ def Export_Names(pe):
     return [symbol.name.decode() for symbol in exports.symbols if symbol.name]
 
 
-def Check_Windows(package, source_dir, libraries, programs):
+def Check_Readme(text, source_dir):
+    """The generated blocks of a package's README: each program's output and each example."""
+    for name in sorted(os.listdir(os.path.join(source_dir, "tests", "programs", "golden"))):
+        with open(os.path.join(source_dir, "tests", "programs", "golden", name),
+                  encoding="utf-8") as stream:
+            first_line = stream.readline().expandtabs(8).strip()
+        if name[:-len(".out")] + " prints:" not in text.replace(".exe", "") or \
+                first_line not in text:
+            Problem(f"README.txt shows no output of {name[:-len('.out')]}")
+    with open(os.path.join(source_dir, "hosts", "worksheet_functions.json"),
+              encoding="utf-8") as stream:
+        functions = json.load(stream)["functions"]
+    for function in functions:
+        if f"={function['name']}(" not in text:
+            Problem(f"README.txt has no example of {function['name']}")
+
+
+def Check_Windows(package, source_dir, libraries, programs, readme):
     import pefile
 
     archive = zipfile.ZipFile(package)
     files = {name for name in archive.namelist() if not name.endswith("/")}
-    spreadsheet = {"README.txt": "hosts/vba/README.txt", "LICENSE": "LICENSE"}
+    spreadsheet = {"README.txt": readme, "LICENSE": "LICENSE"}
     for module in glob.glob(os.path.join(source_dir, "hosts", "vba", "*.bas")):
         spreadsheet["vba/" + os.path.basename(module)] = "hosts/vba/" + os.path.basename(module)
     expected = set(spreadsheet)
@@ -76,6 +100,11 @@ def Check_Windows(package, source_dir, libraries, programs):
             with open(os.path.join(source_dir, source), "rb") as original:
                 if archive.read(name) != original.read():
                     Problem(f"{name} differs from {source}")
+    if "README.txt" in files:
+        text = archive.read("README.txt").decode("ascii", errors="replace")
+        if "\r\n" not in text or "\n" in text.replace("\r\n", ""):
+            Problem("README.txt has not CRLF line ends throughout")
+        Check_Readme(text, source_dir)
 
     checked = 0
     for folder, machine in MACHINES.items():
@@ -98,12 +127,20 @@ def Check_Windows(package, source_dir, libraries, programs):
            "complete"
 
 
-def Check_Linux(package, version, libraries, programs):
+def Check_Linux(package, source_dir, version, libraries, programs, readme, calc_extension):
     top = f"cellkits-{version}-linux/"
     with tarfile.open(package) as archive:
         members = {member.name: member for member in archive.getmembers() if member.isfile()}
+        texts = {name: archive.extractfile(members[name]).read()
+                 for name in (f"{top}README.txt", f"{top}LICENSE") if name in members}
     expected = {f"{top}lib/lib{name}.so" for name in libraries}
+    expected |= {f"{top}include/{name}.h" for name in libraries + ["cellkits_export"]}
     expected |= {f"{top}bin/{name}" for name in programs}
+    expected |= {f"{top}README.txt", f"{top}LICENSE"}
+    executables = {f"{top}bin/{name}" for name in programs}
+    if calc_extension:
+        expected |= {top + calc_extension, f"{top}install_calc_extension.sh"}
+        executables.add(f"{top}install_calc_extension.sh")
     for name in sorted(expected - set(members)):
         Problem(f"missing: {name}")
     for name in sorted(set(members) - expected):
@@ -111,14 +148,25 @@ def Check_Linux(package, version, libraries, programs):
         if not name.startswith(top):
             Problem(f"outside {top}: {name}")
     # Programs must be executable; shared objects are installed without the bit, as Debian does.
-    for name in sorted(n for n in expected & set(members) if "/bin/" in n):
+    for name in sorted(executables & set(members)):
         if not members[name].mode & 0o111:
             Problem(f"{name} is not executable")
-    return f"{len(members)} files, the {len(libraries)} libraries and {len(programs)} programs"
+    for name, source in ((f"{top}README.txt", readme),
+                         (f"{top}LICENSE", os.path.join(source_dir, "LICENSE"))):
+        if name in texts:
+            with open(source, "rb") as original:
+                if texts[name] != original.read():
+                    Problem(f"{name} differs from {source}")
+    if f"{top}README.txt" in texts:
+        Check_Readme(texts[f"{top}README.txt"].decode("utf-8"), source_dir)
+    return f"{len(members)} files, the {len(libraries)} libraries with their headers, the " \
+           f"{len(programs)} programs, README.txt and LICENSE" + \
+           (", the Calc extension and its install script" if calc_extension else "")
 
 
 def main():
-    kind, cpack, config, work_dir, source_dir, version, libraries, programs = sys.argv[1:9]
+    kind, cpack, config, work_dir, source_dir, version, libraries, programs, readme = sys.argv[1:10]
+    calc_extension = sys.argv[10] if len(sys.argv) > 10 else ""
     libraries = [name for name in libraries.split(",") if name]
     programs = [name for name in programs.split(",") if name]
     Make_Package(cpack, config, work_dir)
@@ -130,9 +178,10 @@ def main():
         print(f"cpack made no {package}: {os.listdir(work_dir)}")
         return 1
     if kind == "windows":
-        summary = Check_Windows(package, source_dir, libraries, programs)
+        summary = Check_Windows(package, source_dir, libraries, programs, readme)
     else:
-        summary = Check_Linux(package, version, libraries, programs)
+        summary = Check_Linux(package, source_dir, version, libraries, programs, readme,
+                              calc_extension)
     for problem in problems:
         print(f"{os.path.basename(package)}: {problem}")
     if problems:

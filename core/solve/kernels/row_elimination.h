@@ -180,9 +180,14 @@ inline __attribute__((always_inline)) void Apply_Block(double* row0, const doubl
             // The pivot row's vector read after every row has had the step before: the
             // compiler would otherwise read all the pivot rows' vectors first, keep them in
             // registers and spill the factors instead.
+            // (WebAssembly has no vector-register constraint: there the pointer alone is opaque.)
             if (q > 0)
-#pragma GCC unroll 16
+#ifdef __SSE2__
+#  pragma GCC unroll 16
                 for (int r = 0; r < ROWS; ++r) __asm__("" : "+r"(pq) : "v"(t[r]));
+#else
+                __asm__("" : "+r"(pq));
+#endif
             const Vector a = Ops::Load(pq);
 #pragma GCC unroll 16
             for (int r = 0; r < ROWS; ++r) {

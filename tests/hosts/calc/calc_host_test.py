@@ -48,7 +48,8 @@ PROGRAMMATIC_PREFIX = "CELLKITS.WORKSHEETFUNCTIONS."
 # What the extension holds: its manifest and description, its component's registration, type
 # library and shared object.
 EXTENSION_FILES = {"META-INF/manifest.xml", "description.xml", "description_en_us.txt",
-                   "cellkits.components", "worksheet_functions.rdb", "cellkits_calc.so"}
+                   "cellkits.components", "workbook_events.xcu", "worksheet_functions.rdb",
+                   "cellkits_calc.so"}
 
 
 

@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import time
+import zipfile
 
 import uno
 from com.sun.star.beans import PropertyValue
@@ -43,10 +44,11 @@ def Install_Extensions(profile_url, extensions):
 class Office:
     """A headless office on a pipe of its own, ended with every process it started. environment
     (a dict) adds variables to the office's environment; log (an open file) receives its
-    standard error, where the office and its components log."""
+    standard error, where the office and its components log; several offices in one process
+    need a name each."""
 
-    def __init__(self, profile_url, environment=None, log=None):
-        self.pipe = "cellkits_calc_test_%d" % os.getpid()
+    def __init__(self, profile_url, environment=None, log=None, name=""):
+        self.pipe = "cellkits_calc_test_%d%s" % (os.getpid(), name)
         self.process = subprocess.Popen(
             ["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
              "--nolockcheck", "-env:UserInstallation=" + profile_url,
@@ -140,3 +142,65 @@ def Kill_Tree(process):
             os.kill(member, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+# The parts of an .xlsx as Excel writes one, around its worksheets.
+EXCEL_CONTENT_TYPES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\
+<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\
+<Default Extension="xml" ContentType="application/xml"/>\
+<Override PartName="/xl/workbook.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>\
+<Override PartName="/xl/styles.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>\
+%s</Types>"""
+EXCEL_SHEET_TYPE = """<Override PartName="/xl/worksheets/sheet%d.xml" \
+ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>"""
+EXCEL_RELATIONSHIPS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rId1" Target="xl/workbook.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/officeDocument"/></Relationships>"""
+EXCEL_WORKBOOK = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" \
+xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>\
+%s</sheets></workbook>"""
+EXCEL_WORKBOOK_RELATIONSHIPS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">\
+<Relationship Id="rIdStyles" Target="styles.xml" Type="http://schemas.openxmlformats.org/\
+officeDocument/2006/relationships/styles"/>%s</Relationships>"""
+EXCEL_SHEET_RELATIONSHIP = """<Relationship Id="rId%d" Target="worksheets/sheet%d.xml" \
+Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet"/>"""
+# Two cell formats (s="0" plain, s="1" bold) and one differential format (bold), which
+# conditional formats refer to.
+EXCEL_STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">\
+<fonts count="2"><font><sz val="11"/></font><font><b/><sz val="11"/></font></fonts>\
+<fills count="1"><fill><patternFill patternType="none"/></fill></fills>\
+<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs>\
+<cellXfs count="2"><xf fontId="0"/><xf fontId="1" applyFont="1"/></cellXfs>\
+<dxfs count="1"><dxf><font><b/></font></dxf></dxfs></styleSheet>"""
+EXCEL_SHEET = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" \
+xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main" \
+xmlns:xm="http://schemas.microsoft.com/office/excel/2006/main">%s</worksheet>"""
+
+
+def Write_Excel_Workbook(path, sheets):
+    """An .xlsx as Excel writes one: sheets is a list of (name, the worksheet's content: its
+    sheetData and what follows it)."""
+    numbers = range(1, len(sheets) + 1)
+    parts = {
+        "[Content_Types].xml": EXCEL_CONTENT_TYPES % "".join(EXCEL_SHEET_TYPE % k for k in numbers),
+        "_rels/.rels": EXCEL_RELATIONSHIPS,
+        "xl/workbook.xml": EXCEL_WORKBOOK % "".join(
+            '<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (name, k, k)
+            for k, (name, _) in zip(numbers, sheets)),
+        "xl/_rels/workbook.xml.rels": EXCEL_WORKBOOK_RELATIONSHIPS % "".join(
+            EXCEL_SHEET_RELATIONSHIP % (k, k) for k in numbers),
+        "xl/styles.xml": EXCEL_STYLES,
+    }
+    for k, (_, content) in zip(numbers, sheets):
+        parts["xl/worksheets/sheet%d.xml" % k] = EXCEL_SHEET % content
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, content in parts.items():
+            archive.writestr(name, content)

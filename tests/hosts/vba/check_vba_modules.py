@@ -1,39 +1,28 @@
 #!/usr/bin/python3
-"""Checks the VBA standard modules of hosts/vba/ against the libraries they call.
+"""Checks what the hand-written code of the VBA modules of hosts/vba/ must do and cannot be
+seen from cells run in LibreOffice (vba_modules_run_test.py runs the worksheet functions): their
+generated lists, the DLLs, the Declares and the Insert Function texts, are held to their sources
+by generate_lists.py itself.
 
 The modules are read as the VBA editor imports them (CRLF line ends, "Attribute VB_Name" first,
 plain ASCII so that no code page can change a character), and their blocks must close. Then:
 
-- Declares: every export listed in a library's exports.txt has exactly one Declare naming
-  "<library>.dll" in the VBA7 branch (with PtrSafe) and one in the branch for older Office
-  (without), the two alike; no Declare names an export that is not listed. Each parameter's
-  passing and type follow from the library's header: a double is ByVal As Double, a 32-bit
-  count ByVal As Long, a pointer to doubles ByRef As Double, a pointer to 32-bit integers ByRef
-  As Long; a double result makes a Function As Double, none a Sub. Parameter names match the
-  header's, in order. Every Declare, the loader's calls into kernel32 too, names its entry point
-  in an Alias spelled exactly as the DLL exports it: the VBA editor re-cases identifiers, never
-  strings.
-- The loader's list of DLLs is exactly the ten libraries. The loader raises its own error at
-  once on a Mac, tells a missing dependency apart in its message for Windows error 126, and
-  finds a DLL of the same name that the process already holds (GetModuleHandleW,
-  GetModuleFileNameW) to let its own go again (FreeLibrary).
+- The loader's own Declares into kernel32 name their entry points in an Alias spelled exactly as
+  kernel32 exports them: the VBA editor re-cases identifiers, never strings.
+- The loader raises its own error at once on a Mac, tells a missing dependency apart in its
+  message for Windows error 126, and finds a DLL of the same name that the process already holds
+  (GetModuleHandleW, GetModuleFileNameW) to let its own go again (FreeLibrary).
 - The worksheet functions are exactly those of hosts/worksheet_functions.json, with its argument
-  names, and each is described once for the Insert Function dialog with exactly the list's
-  texts, in texts Excel accepts (at most 255 characters). The README.txt of the Windows zip shows
-  each with an example.
-- How the worksheet functions read their arguments: a range's values are read (Value2) only
-  after its size is checked with CountLarge, and either after it is cut to its sheet's used
-  range, the reader then dropping the empty rows and columns at the end (IsEmpty), or whole by
-  the reader of the functions that spread (the list's result kind spread), whose result has the
-  range's shape. Every function reaches the reader of its kind, and no other, the scan that
-  passes an error value on, and the loader. A function that spreads reads each argument with
-  one Value2 access outside the loop over the result's cells, makes all its DLL calls in that
-  one loop, and returns the loop's result in one statement after it. No procedure checks an
-  argument's form (Has_Form) before it has looked for error values in every argument: no
-  statement that scans for errors follows one that checks a form, nor shares a loop with it. A
-  schedule's count is checked against the sheet's rows before anything is allocated or called;
-  a payment's count is held to CK_MOST_PERIODS, the 32-bit range, and a count beyond the most a
-  function takes is #NUM!.
+  names, in the list's category.
+- What reading costs: a range's values are read (Value2) only after its size is checked with
+  CountLarge, and either after it is cut to its sheet's used range, the reader then dropping the
+  empty rows and columns at the end (IsEmpty), or whole by the reader of the functions that
+  spread (the list's result kind spread), whose result has the range's shape. Every function
+  reaches the reader of its kind, and no other, the scan that passes an error value on, and the
+  loader. A function that spreads reads each argument with one Value2 access outside the loop
+  over the result's cells, makes all its DLL calls in that one loop, and returns the loop's
+  result in one statement after it. A schedule's count is checked against the sheet's rows
+  before anything is allocated or called.
 - Cellkits_Register always runs to its end: every MacroOptions call is trapped, the DLL check
   comes after the descriptions and is trapped too, one message box at most, and a workbook saved
   before is marked saved again.
@@ -47,31 +36,16 @@ import os
 import re
 import sys
 
-from export_list import Read_Export_List
 
 CATEGORY = "cellkits"
 # The kernel32 routines the loader calls, as kernel32 exports them.
 KERNEL32_EXPORTS = {"LoadLibraryW", "FreeLibrary", "GetModuleHandleW", "GetModuleFileNameW"}
 # The rows of a sheet, the most periods a schedule may have.
 SHEET_ROWS = 1048576
-# The most periods a payment may have: the count crosses into the DLL as a 32-bit integer.
-MOST_PERIODS = 2147483647
-# The procedure that checks an argument's form (one cell, one line, a block, a system).
-FORM_CHECK = "Has_Form"
 # What the loader's message for Windows error 126 must say: the file, or a DLL it needs.
 MISSING_DEPENDENCY_TEXT = "missing, or a DLL it needs is missing"
-EXCEL_TEXT_LIMIT = 255
 VBA_LINE_LIMIT = 1023
 VBA_CONTINUATION_LIMIT = 24
-
-# C parameter types of the headers, and how a Declare passes each.
-C_KINDS = {
-    "double": ("ByVal", "Double"),
-    "int32_t": ("ByVal", "Long"),
-    "double*": ("ByRef", "Double"),
-    "int32_t*": ("ByRef", "Long"),
-}
-C_RESULTS = {"double": ("Function", "Double"), "void": ("Sub", None)}
 
 # Blocks whose opening and closing lines must pair up, as (opening pattern, closing pattern).
 BLOCKS = [
@@ -195,158 +169,19 @@ DECLARE = re.compile(
 PARAMETER = re.compile(r"^(ByVal|ByRef)\s+(\w+)\s+As\s+(\w+)$")
 
 
-def Declares_Of(name, statements):
-    """Declares by branch: {"VBA7": [...], "older": [...]} from the #If VBA7 blocks."""
-    branches = {"VBA7": [], "older": []}
-    conditions = []  # one entry per open #If: "VBA7", "older" or None for another condition
-    for number, code in statements:
-        if re.match(r"^#If\s+VBA7\s+Then$", code):
-            conditions.append("VBA7")
-            continue
-        if re.match(r"^#If\b", code):
-            conditions.append(None)
-            continue
-        if code == "#Else":
-            if conditions and conditions[-1] == "VBA7":
-                conditions[-1] = "older"
-            continue
-        if code == "#End If":
-            if conditions:
-                conditions.pop()
-            continue
-        if not re.search(r"\bDeclare\b", code):
-            continue
-        where = f"{name}:{number}"
-        match = DECLARE.match(code)
-        if not match:
-            Problem(where, f"cannot read the Declare '{code}'")
-            continue
-        branch = next((c for c in reversed(conditions) if c), None)
-        if branch is None:
-            Problem(where, "a Declare outside #If VBA7 Then … #Else … #End If")
-            continue
-        if bool(match.group(2)) != (branch == "VBA7"):
-            Problem(where, "PtrSafe belongs in the VBA7 branch and only there")
-        parameters = []
-        text = match.group(7).strip()
-        for piece in (p.strip() for p in text.split(",")) if text else []:
-            parameter = PARAMETER.match(piece)
-            if not parameter:
-                Problem(where, f"parameter '{piece}' is not 'ByVal|ByRef <name> As <type>'")
-                continue
-            parameters.append(parameter.groups())
-        branches[branch].append({
-            "where": where,
-            "kind": match.group(3),
-            "name": match.group(4),
-            "lib": match.group(5),
-            "alias": match.group(6),
-            "parameters": parameters,
-            "result": match.group(8),
-        })
-    return branches
-
-
-def Read_Header(path):
-    """{export: (result type, [(C type, parameter name), …])} of a library's header."""
-    text = re.sub(r"/\*.*?\*/|//[^\n]*", "", open(path, encoding="utf-8").read(), flags=re.S)
-    exports = {}
-    for result, name, parameters in re.findall(
-            r"CK_API\s+(\w+)\s+CK_CALL\s+(\w+)\s*\(([^)]*)\)\s*;", text):
-        listed = []
-        for piece in (p.strip() for p in parameters.split(",")):
-            if not piece or piece == "void":
-                continue
-            parameter = re.match(r"^(.*?)(\w+)$", piece)
-            c_type = re.sub(r"\bconst\b|\bstd::", "", parameter.group(1)).replace(" ", "")
-            listed.append((c_type, parameter.group(2)))
-        exports[name] = (result, listed)
-    return exports
-
-
-def Check_Declare(declare, library, export, header):
-    where = f"{declare['where']} ({library}.dll {export})"
-    if export not in header:
-        Problem(where, f"libraries/{library}/{library}.h does not declare {export}")
-        return
-    result, c_parameters = header[export]
-    if result not in C_RESULTS:
-        Problem(where, f"the header's result type {result} has no VBA form")
-    elif (declare["kind"], declare["result"]) != C_RESULTS[result]:
-        kind, vba_result = C_RESULTS[result]
-        wanted = f"Function … As {vba_result}" if vba_result else "Sub"
-        Problem(where, f"the header returns {result}: it must be a {wanted}")
-    if len(declare["parameters"]) != len(c_parameters):
-        Problem(where, f"{len(declare['parameters'])} parameters; the header has "
-                       f"{len(c_parameters)}")
-        return
-    for (passing, name, vba_type), (c_type, c_name) in zip(declare["parameters"], c_parameters):
-        if c_type not in C_KINDS:
-            Problem(where, f"the header's parameter type {c_type} {c_name} has no VBA form")
-        elif (passing, vba_type) != C_KINDS[c_type]:
-            wanted = " As ".join(C_KINDS[c_type])
-            Problem(where, f"{passing} {name} As {vba_type}: the header's {c_type} {c_name} "
-                           f"is passed {wanted}")
-        if name.lower() != c_name.lower():
-            Problem(where, f"parameter {name} is {c_name} in the header")
-
-
-def Check_Declares(modules, libraries, source_dir):
-    by_branch = {"VBA7": [], "older": []}
+def Check_Kernel32_Declares(modules):
+    """Every Declare into kernel32 names a routine the loader calls, in an Alias."""
     for name, statements in modules.items():
-        for branch, declares in Declares_Of(name, statements).items():
-            by_branch[branch].extend(declares)
-
-    signatures = {}
-    for branch, declares in by_branch.items():
-        seen_names, found = {}, {}
-        for declare in declares:
-            lib = declare["lib"].lower()
-            if declare["name"].lower() in seen_names:
-                Problem(declare["where"], f"{declare['name']} is declared twice in the {branch} "
-                                          "branch; give one an Alias")
-            seen_names[declare["name"].lower()] = declare
-            if not declare["alias"]:
-                Problem(declare["where"], f"{declare['name']} has no Alias: the entry point looked "
-                                          "up would follow the VBA editor's re-casing of the name")
-            if lib == "kernel32":
-                if declare["alias"] and declare["alias"] not in KERNEL32_EXPORTS:
-                    Problem(declare["where"], f"Alias \"{declare['alias']}\" is none of the "
-                                              f"kernel32 routines {sorted(KERNEL32_EXPORTS)}")
-                signatures.setdefault(branch, {})[("kernel32", declare["alias"])] = None
-                continue
-            library = lib[:-4] if lib.endswith(".dll") else lib
-            if library not in libraries or not lib.endswith(".dll"):
-                Problem(declare["where"], f'Lib "{declare["lib"]}" is none of the cellkits '
-                                          'libraries (name it "<library>.dll")')
-                continue
-            # The entry point looked up is the Alias; a Declare without one (a problem above)
-            # is held to its name, so that the rest of it is checked all the same.
-            export = declare["alias"] or declare["name"]
-            if export not in libraries[library]:
-                Problem(declare["where"], f"{library} exports no {export} "
-                                          f"(libraries/{library}/exports.txt)")
-                continue
-            if (library, export) in found:
-                Problem(declare["where"], f"{library} {export} is declared twice in the "
-                                          f"{branch} branch")
-            found[(library, export)] = declare
-            header = Read_Header(os.path.join(source_dir, "libraries", library, library + ".h"))
-            Check_Declare(declare, library, export, header)
-            signatures.setdefault(branch, {})[(library, export)] = (
-                declare["kind"], declare["name"], declare["parameters"], declare["result"])
-        for library, exports in libraries.items():
-            for export in exports:
-                if (library, export) not in found:
-                    Problem("vba", f"no Declare in the {branch} branch for {library}.dll "
-                                   f"{export}")
-    vba7, older = signatures.get("VBA7", {}), signatures.get("older", {})
-    for key in sorted(set(vba7) | set(older)):
-        if key[0] != "kernel32" and vba7.get(key) != older.get(key):
-            Problem("vba", f"{key[0]} {key[1]} is declared differently in the two branches")
-        if key not in vba7 or key not in older:
-            Problem("vba", f"{key[0]} {key[1]} is declared in one branch only")
-    return sum(len(declares) for declares in by_branch.values())
+        for number, code in statements:
+            match = DECLARE.match(code)
+            if match and match.group(5).lower() == "kernel32":
+                alias = match.group(6)
+                if alias is None:
+                    Problem(f"{name}:{number}", f"{match.group(4)} has no Alias: the entry point "
+                                                "looked up would follow the VBA editor's re-casing")
+                elif alias not in KERNEL32_EXPORTS:
+                    Problem(f"{name}:{number}", f'{match.group(4)}: Alias "{alias}" is none of '
+                                                f"the kernel32 routines {sorted(KERNEL32_EXPORTS)}")
 
 
 # ---- The loader and the worksheet functions --------------------------------------------------
@@ -387,22 +222,8 @@ def Split_Top_Level(text, separator):
     return parts
 
 
-def Check_Loader(modules, libraries):
-    for name, statements in modules.items():
-        for number, code in statements:
-            match = re.match(r"^(?:Private\s+|Public\s+)?Const\s+CK_LIBRARIES\s+As\s+String\s*="
-                             r"\s*(.*)$", code)
-            if match:
-                listed = String_Value(match.group(1), {}).split()
-                if sorted(listed) != sorted(libraries):
-                    Problem(f"{name}:{number}", f"the loader loads {sorted(listed)}, not the "
-                                                f"libraries {sorted(libraries)}")
-                return
-    Problem("vba", "no module has the loader's list CK_LIBRARIES")
-
-
 def Read_Published_Functions(source_dir):
-    """{name: {"arguments": [names], "description": text, "argument_texts": [texts]}} of the one
+    """{name: {"arguments": [names], "spreads": whether its result kind is spread}} of the one
     list of worksheet functions, hosts/worksheet_functions.json."""
     path = os.path.join(source_dir, "hosts", "worksheet_functions.json")
     published = {}
@@ -410,16 +231,13 @@ def Read_Published_Functions(source_dir):
         published[function["name"]] = {
             "spreads": function["result"] == "spread",
             "arguments": [argument["name"] for argument in function["arguments"]],
-            "description": function["description"],
-            "argument_texts": [argument["description"] for argument in function["arguments"]],
         }
     return published
 
 
 def Check_Worksheet_Functions(modules, published):
-    functions, descriptions, category = {}, {}, None
+    functions, category = {}, None
     for name, statements in modules.items():
-        variables = {}
         for number, code in statements:
             where = f"{name}:{number}"
             match = re.match(r"^Public\s+Function\s+(\w+)\s*\((.*)\)\s+As\s+Variant$", code)
@@ -437,14 +255,6 @@ def Check_Worksheet_Functions(modules, published):
                              code)
             if match:
                 category = String_Value(match.group(1), {})
-            match = re.match(r"^(\w+)\s*=\s*(.*)$", code)
-            if match and not code.startswith(("Describe", "If", "Set")):
-                try:
-                    variables[match.group(1)] = String_Value(match.group(2), variables)
-                except ValueError:
-                    pass
-            if code.startswith("Describe "):
-                Read_Description(code[len("Describe "):], variables, where, descriptions)
     if category != CATEGORY:
         Problem("vba", f"the functions' category is {category!r}, not {CATEGORY!r}")
     for function in sorted(set(functions) | set(published)):
@@ -454,55 +264,10 @@ def Check_Worksheet_Functions(modules, published):
         names, where = functions[function]
         if function not in published:
             Problem(where, f"{function} is not one of the published worksheet functions")
-            continue
-        listed = published[function]
-        if names != listed["arguments"]:
+        elif names != published[function]["arguments"]:
             Problem(where, f"{function}({', '.join(names)}): the published arguments are "
-                           f"({', '.join(listed['arguments'])})")
-        if function not in descriptions:
-            Problem(where, f"{function} is not described for the Insert Function dialog")
-            continue
-        described_where, summary, argument_texts = descriptions[function]
-        if summary != listed["description"]:
-            Problem(described_where, f"{function} is described as {summary!r}; the list says "
-                                     f"{listed['description']!r}")
-        if argument_texts != listed["argument_texts"]:
-            Problem(described_where, f"{function}'s argument descriptions are {argument_texts}; "
-                                     f"the list says {listed['argument_texts']}")
+                           f"({', '.join(published[function]['arguments'])})")
     return functions
-
-
-def Read_Description(arguments, variables, where, descriptions):
-    """Describe "<function>", <description>, Array(<argument descriptions>), <report>."""
-    parts = Split_Top_Level(arguments, ",")
-    if len(parts) != 4 or not re.match(r"^\s*\w+\s*$", parts[3]):
-        Problem(where, "Describe takes the function, its description, Array(…) of argument "
-                       "descriptions and the report it notes the outcome in")
-        return
-    try:
-        function = String_Value(parts[0], variables)
-        summary = String_Value(parts[1], variables)
-        listed = re.match(r"^\s*Array\((.*)\)\s*$", parts[2])
-        if not listed:
-            raise ValueError("the argument descriptions are no Array(…)")
-        argument_texts = [String_Value(p, variables) for p in Split_Top_Level(listed.group(1), ",")]
-    except ValueError as error:
-        Problem(where, str(error))
-        return
-    for text in [summary] + argument_texts:
-        if not 0 < len(text) <= EXCEL_TEXT_LIMIT:
-            Problem(where, f"a description of {len(text)} characters; Excel takes 1 to "
-                           f"{EXCEL_TEXT_LIMIT}")
-    if function in descriptions:
-        Problem(where, f"{function} is described twice")
-    descriptions[function] = (where, summary, argument_texts)
-
-
-def Check_User_Readme(source_dir, published):
-    text = open(os.path.join(source_dir, "hosts", "vba", "README.txt"), encoding="ascii").read()
-    for function in published:
-        if f"={function}(" not in text:
-            Problem("hosts/vba/README.txt", f"no example of {function}")
 
 
 # ---- Procedures and what they reach ----------------------------------------------------------
@@ -671,12 +436,8 @@ def Without_Own_Name(procedure, code):
 
 def Dll_Routines(modules):
     """The names of the routines the modules declare from the cellkits DLLs."""
-    names = set()
-    for name, statements in modules.items():
-        for declares in Declares_Of(name, statements).values():
-            names |= {declare["name"].lower() for declare in declares
-                      if declare["lib"].lower() != "kernel32"}
-    return names
+    return {match.group(4).lower() for statements in modules.values() for _, code in statements
+            for match in [DECLARE.match(code)] if match and match.group(5).lower() != "kernel32"}
 
 
 def Calls_Dll(code, dll_routines):
@@ -752,63 +513,6 @@ def Loops_Of(body):
         if any(re.match(r"^(For|Do)\b", part) for part in parts):
             open_loops.append(index)
     return loops
-
-
-def Check_Errors_Before_Forms(procedures):
-    """The first error value among all the arguments is the result whatever their shapes: in no
-    procedure does a statement that can scan for error values (IsError) follow, or share a loop
-    with, one that can check an argument's form."""
-    if Procedure(procedures, FORM_CHECK) is None:
-        return
-    form_checks = {FORM_CHECK.lower()}
-    error_scans = {key for key, procedure in procedures.items()
-                   if Statements_Matching(procedure, r"\bIsError\(")}
-    for key, procedure in procedures.items():
-        if key in form_checks | error_scans:
-            continue
-        body = procedure["body"]
-        loops = Loops_Of(body)
-        forms, scans = [], []
-        for index, (_, code) in enumerate(body):
-            # A function's own name in its body is its result, not a call.
-            call = re.sub(rf"\b{procedure['name']}\b", "", code, flags=re.I)
-            reached = Reached_By_Statement(call, procedures)
-            if reached & form_checks:
-                forms.append(index)
-            if reached & error_scans:
-                scans.append(index)
-        for form in forms:
-            late = [scan for scan in scans if scan > form or loops[scan] & loops[form]]
-            if late:
-                Problem(body[late[0]][0], f"{procedure['name']} looks for error values here after "
-                                          f"it has checked an argument's form ({FORM_CHECK}, "
-                                          f"{body[form][0]}): an error value comes before any "
-                                          "shape")
-                break
-
-
-def Check_Payment_Count(modules, procedures):
-    """CKPAYMENT holds its count to CK_MOST_PERIODS, the 32-bit range, through the count check
-    that gives #NUM! beyond the most a function takes."""
-    for name, statements in modules.items():
-        for number, code in statements:
-            match = re.match(r"^(?:Private\s+)?Const\s+CK_MOST_PERIODS\s+As\s+\w+\s*=\s*(\d+)#?$",
-                             code)
-            if match and int(match.group(1)) != MOST_PERIODS:
-                Problem(f"{name}:{number}", f"CK_MOST_PERIODS is {match.group(1)}; a count crosses "
-                                            f"into the DLL in 32 bits, at most {MOST_PERIODS}")
-    payment, count = Procedure(procedures, "CKPAYMENT"), Procedure(procedures, "Count_Value")
-    if payment is None or count is None:
-        return
-    if not Statements_Matching(payment, r"\bCount_Value\(.*\bCK_MOST_PERIODS\b"):
-        Problem(payment["where"], "CKPAYMENT does not hold its count to CK_MOST_PERIODS with "
-                                  "Count_Value")
-    body = count["body"]
-    beyond = [index for index, _, _ in Statements_Matching(count, r"^(Else)?If\b.*>\s*most\b")]
-    following = [code for _, code in body[beyond[0] + 1:beyond[0] + 2]] if beyond else []
-    if following != ["failure = CVErr(xlErrNum)"]:
-        Problem(count["where"], "Count_Value does not give #NUM! (failure = CVErr(xlErrNum)) for a "
-                                "whole count beyond the most it takes")
 
 
 def Check_Schedule_Count(procedures):
@@ -951,9 +655,6 @@ def Check_Register(procedures):
 
 def main():
     source_dir = sys.argv[1]
-    libraries = {}
-    for list_file in sorted(glob.glob(os.path.join(source_dir, "libraries", "*", "exports.txt"))):
-        libraries[os.path.basename(os.path.dirname(list_file))] = Read_Export_List(list_file)
     published = Read_Published_Functions(source_dir)
     modules = {}
     for path in sorted(glob.glob(os.path.join(source_dir, "hosts", "vba", "*.bas"))):
@@ -962,16 +663,12 @@ def main():
         Check_Blocks(name, modules[name])
     if not modules:
         Problem("vba", "no module")
-    declares = Check_Declares(modules, libraries, source_dir)
-    Check_Loader(modules, libraries)
+    Check_Kernel32_Declares(modules)
     functions = Check_Worksheet_Functions(modules, published)
-    Check_User_Readme(source_dir, published)
     procedures = Procedures_Of(modules)
     whole_readers = Check_Argument_Reading(procedures, functions, published)
     Check_Spread_Shape(procedures, functions, published, whole_readers, Dll_Routines(modules))
-    Check_Errors_Before_Forms(procedures)
     Check_Schedule_Count(procedures)
-    Check_Payment_Count(modules, procedures)
     Check_Sheet_Rows(modules)
     Check_Loader_Messages(procedures)
     Check_Constants(modules)
@@ -981,9 +678,7 @@ def main():
     if problems:
         print(f"{len(problems)} problems in the VBA modules")
         return 1
-    exports = sum(len(names) for names in libraries.values())
-    print(f"{len(modules)} modules: {declares} Declares for the {exports} exports of "
-          f"{len(libraries)} libraries in both branches, {len(functions)} worksheet functions")
+    print(f"{len(modules)} modules, {len(functions)} worksheet functions")
     return 0
 
 

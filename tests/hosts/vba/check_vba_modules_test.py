@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Shows that check_vba_modules.py finds the faults it is there to find.
 
-Each case copies what the check reads (the VBA modules and README.txt, the list of worksheet
-functions, the libraries' export lists and headers) into a scratch tree, makes one change a
-developer could make by mistake, and requires the check to fail naming it. The unchanged copy
-must pass, so that every failure below is the change's.
+Each case copies what the check reads (the VBA modules, the list of worksheet
+functions) into a scratch tree, makes one change a developer could make by mistake, and requires
+the check to fail naming it. The unchanged copy must pass, so that every failure below is the
+change's.
 
 usage: check_vba_modules_test.py SOURCE_DIR
 """
@@ -28,12 +28,6 @@ LIST = "hosts/worksheet_functions.json"
 # (what the change breaks, file, text replaced (its first occurrence), replacement, what the
 # check must say). Module texts use the modules' CRLF line ends.
 FAULTS = [
-    ("a Declare without Alias", LIBRARY,
-     'Lib "arithkit.dll" Alias "calculate_sum" _', 'Lib "arithkit.dll" _',
-     "calculate_sum has no Alias"),
-    ("an Alias re-cased", LIBRARY,
-     'Alias "Calculate_Vector_Average"', 'Alias "Calculate_vector_average"',
-     "seqstatkit exports no Calculate_vector_average"),
     ("a kernel32 Alias the loader does not call", LIBRARY,
      'Alias "GetModuleHandleW"', 'Alias "GetModuleHandleA"',
      'Alias "GetModuleHandleA" is none of the kernel32 routines'),
@@ -83,42 +77,11 @@ FAULTS = [
     ("the empty end of a range kept", FUNCTIONS,
      "    Drop_Empty_End argument, block\r\n", "",
      "Read_Range reads a range's values but does not then drop the empty rows and columns"),
-    ("a range's form checked while it is read", FUNCTIONS,
-     "    Drop_Empty_End argument, block\r\n",
-     "    Drop_Empty_End argument, block\r\n"
-     "    If Not Has_Form(block, ONE_LINE) Then block.row_count = 0\r\n",
-     "Argument_In looks for error values here after it has checked an argument's form"),
-    ("the first series' form checked before the second's errors", FUNCTIONS,
-     "    If Error_Found(b, block_b, failure) Then Exit Function\r\n",
-     "    If Not Has_Form(block_a, ONE_LINE) Then Exit Function\r\n"
-     "    If Error_Found(b, block_b, failure) Then Exit Function\r\n",
-     "Two_Series_Read looks for error values here after it has checked an argument's form"),
-    ("each cell's form checked with its errors, before the next cell's", FUNCTIONS,
-     "    Next k\r\n    For k = LBound(arguments) To UBound(arguments)\r\n"
-     "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n",
-     "    Next k\r\n    For k = LBound(arguments) To UBound(arguments)\r\n"
-     "        If Error_Found(arguments(k), blocks(k), failure) Then Exit Function\r\n"
-     "        If Not Has_Form(blocks(k), ONE_CELL) Then Exit Function\r\n",
-     "Cells_In looks for error values here after it has checked an argument's form"),
-    ("a payment's count held to more than 32 bits", FUNCTIONS,
-     "CK_MOST_PERIODS As Double = 2147483647#", "CK_MOST_PERIODS As Double = 4294967295#",
-     "CK_MOST_PERIODS is 4294967295"),
-    ("a payment's count beyond 32 bits a #VALUE!", FUNCTIONS,
-     "ElseIf Count_Value(values(2), CK_MOST_PERIODS, n, result(r, c)) Then",
-     "ElseIf Whole_Long_In(values(2), n) Then",
-     "CKPAYMENT does not hold its count to CK_MOST_PERIODS with Count_Value"),
-    ("a count beyond the most #VALUE!", FUNCTIONS,
-     "    ElseIf x < 1 Or x > most Then\r\n        failure = CVErr(xlErrNum)\r\n",
-     "    ElseIf x < 1 Or x > most Then\r\n        failure = CVErr(xlErrValue)\r\n",
-     "Count_Value does not give #NUM!"),
     ("a schedule allocated before its count is held to the sheet", FUNCTIONS,
      "    If Not Count_Value(cell_values(1), CK_SHEET_ROWS, n, failure) Then GoTo refused\r\n",
      "    ReDim interest(0 To 0)\r\n"
      "    If Not Count_Value(cell_values(1), CK_SHEET_ROWS, n, failure) Then GoTo refused\r\n",
      "CKSCHEDULE allocates or computes before it holds its count to CK_SHEET_ROWS"),
-    ("a description that is not the list's", FUNCTIONS,
-     '"The mean of a series, added in order."', '"The mean of a series."',
-     "CKMEAN is described as 'The mean of a series.'"),
     ("a spreading function's range cut to the used range", FUNCTIONS,
      "        Read_Whole_Argument arguments(k), blocks(k)\r\n",
      "        Read_Argument arguments(k), blocks(k)\r\n",
@@ -151,7 +114,7 @@ FAULTS = [
 
 
 def Copy_Checked_Files(source_dir, scratch):
-    patterns = ["hosts/vba/*", LIST, "libraries/*/exports.txt", "libraries/*/*.h"]
+    patterns = ["hosts/vba/*", LIST]
     for pattern in patterns:
         for path in glob.glob(os.path.join(source_dir, pattern)):
             target = os.path.join(scratch, os.path.relpath(path, source_dir))
