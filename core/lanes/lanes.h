@@ -32,6 +32,11 @@ struct Vector_Of;
 // Each unit's lane header (the list written by the build from vector_units.cmake).
 #include "lanes/unit_headers.h"
 
+// A build without a four-lane unit (WebAssembly's has the two-lane one alone) has no four lanes.
+#ifndef CK_LANES_OF_FOUR
+#  define CK_LANES_OF_FOUR 0
+#endif
+
 namespace cellkits {
 namespace lanes {
 namespace {
