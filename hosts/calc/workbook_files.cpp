@@ -175,6 +175,8 @@ public:
             return;
         }
         lock_ = Process_Lock_On(file);
+        device_ = file.st_dev;
+        inode_ = file.st_ino;
         DIR* descriptors = ::opendir("/proc/self/fd");
         if (descriptors == nullptr) {
             return;
@@ -219,9 +221,20 @@ private:
         return held.access == O_RDWR || held.access == (lock_ == F_WRLCK ? O_WRONLY : O_RDONLY);
     }
 
+    // Still the descriptor of the replaced file: a number the office closed and reused since
+    // for another file must be left alone.
+    bool Still_On_Replaced_File(int fd) const {
+        struct stat held {};
+        return Kernel_Status(fd, held) == 0 && held.st_dev == device_ && held.st_ino == inode_;
+    }
+
     void Move_Onto_File(const Office_Descriptor& held) const {
         const int fresh = ::open(path_.c_str(), held.access | O_CLOEXEC);
         if (fresh < 0) {
+            return;
+        }
+        if (!Still_On_Replaced_File(held.fd)) {
+            ::close(fresh);
             return;
         }
         const int flags = ::fcntl(held.fd, F_GETFD);
@@ -230,6 +243,8 @@ private:
     }
 
     std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     short lock_ = F_UNLCK;
     bool replaced_ = false;
     std::vector<Office_Descriptor> descriptors_;
