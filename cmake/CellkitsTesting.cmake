@@ -48,6 +48,48 @@ function(ck_add_gtest name)
   endif()
 endfunction()
 
+# QEMU's user-mode emulator, which runs the native tests on processor models that lack the
+# wider vector units of this processor (Debian's qemu-user).
+if(NOT CMAKE_CROSSCOMPILING AND NOT CK_SANITIZE AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  find_program(CK_QEMU qemu-x86_64)
+  if(NOT CK_QEMU)
+    message(STATUS "qemu-x86_64 not found (qemu-user): no emulated tests of the vector units")
+  endif()
+endif()
+
+# ck_add_unit_tests(<test> [ARGS <arguments…>] [CHOICE_ARGS <arguments…>])
+#
+# The GoogleTest program <test>, already added as a test, run once more under QEMU for each vector
+# unit of the build (core/lanes/vector_units.cmake), as <test>.<unit>.<model>, with the unit's
+# first processor model, which has the unit and no wider one: the processor check itself chooses
+# the unit's row of the kernel table and the tests run it. ARGS: for those runs (a filter that
+# keeps them short: the emulator takes many times as long). The unit's further models only ask
+# the check which unit it chooses, with CHOICE_ARGS (not run without them).
+# CK_EXPECTED_VECTOR_UNIT tells the tests which unit the check must choose; the native run is
+# told the widest unit of the build that this processor has.
+function(ck_add_unit_tests test)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ARGS;CHOICE_ARGS")
+  if(CK_WIDEST_UNIT_HERE)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                 CK_EXPECTED_VECTOR_UNIT=${CK_WIDEST_UNIT_HERE})
+  endif()
+  if(NOT CK_QEMU)
+    return()
+  endif()
+  foreach(unit IN LISTS CK_VECTOR_UNITS)
+    set(args ${arg_ARGS})
+    foreach(model IN LISTS CK_UNIT_${unit}_MODELS)
+      set(name ${test}.${unit}.${model})
+      add_test(NAME ${name} COMMAND ${CK_QEMU} -cpu ${model} $<TARGET_FILE:${test}> ${args})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT CK_EXPECTED_VECTOR_UNIT=${unit})
+      if(NOT arg_CHOICE_ARGS)
+        break()
+      endif()
+      set(args ${arg_CHOICE_ARGS})
+    endforeach()
+  endforeach()
+endfunction()
+
 # The checks every library gets: its header declares exactly its export list, its real export
 # table is exactly that list; on Windows it imports only system DLLs; it takes no pow from the C
 # library; it loads and unloads silently.

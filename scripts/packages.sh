@@ -19,8 +19,9 @@ packages_mpfr="libmpfr-dev python3-mpmath"
 # module, tested in Node and Chromium.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 check_targets="native win32 win64 wasm32 native-asan native-tsan native-fuzz"
-# The trees make check only compiles: the AVX-512 kernels, which no processor here runs, natively
-# and for 32-bit Windows (the presets of the same names build the solve library alone).
+# The trees make check only compiles: the AVX-512 kernels, natively and for 32-bit Windows (the
+# presets of the same names build the solve library alone), so that they stay buildable on a
+# build machine without AVX-512, whose own trees leave them out.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 compile_targets="native-avx512 win32-avx512"
 # The format check.
@@ -37,6 +38,9 @@ packages_bench="libbenchmark-dev liblapacke-dev libopenblas-dev"
 # also needs the office's Python script provider, through which its Basic calls the libraries.
 packages_calc="libreoffice-calc-nogui python3-uno python3-msoffcrypto-tool libreoffice-dev"
 packages_calc="$packages_calc libreoffice-script-provider-python libexpat1-dev"
+# QEMU's user-mode emulator, under which the native tree's solve tests run on processor models
+# without the wider vector units (native only).
+packages_emulator="qemu-user"
 # The fuzzing tree: clang, with libFuzzer and the sanitizer run-times (GCC's own sanitizer
 # run-times come with g++).
 packages_fuzz="clang libclang-rt-dev"
@@ -67,7 +71,7 @@ packages_for() {
         demo) echo "$packages_common" ;;
         dist) echo "$packages_dist" ;;
         screenshot) echo "$packages_common $packages_calc $packages_screenshot" ;;
-        native) echo "$packages_common $packages_mpfr $packages_calc" ;;
+        native) echo "$packages_common $packages_mpfr $packages_calc $packages_emulator" ;;
         win32) echo "$packages_common $packages_win32" ;;
         win64) echo "$packages_common $packages_win64" ;;
         native-asan) echo "$packages_common $packages_mpfr" ;;

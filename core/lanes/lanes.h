@@ -4,9 +4,9 @@
 // kernels share.
 //
 // What differs between the units lives in one header per unit, and nowhere else: the vector
-// types a unit has, its register count, and the few operations that need its own instructions
-// (lanes_sse2.h, lanes_avx.h, lanes_avx512.h). The code above them tests the constants they set
-// (HAS_FOUR_LANES, HAS_EIGHT_LANES; CK_LANES_OF_FOUR for code that names the four-lane type).
+// types a unit has, its register count, the few operations that need its own instructions and
+// its processor test (lanes_<unit>.h, one for each unit of vector_units.cmake). The code above
+// them tests the constants they set (CK_LANES_OF_FOUR for code that names the four-lane type).
 #ifndef CELLKITS_CORE_LANES_LANES_H
 #define CELLKITS_CORE_LANES_LANES_H
 
@@ -29,17 +29,17 @@ struct Vector_Of;
 }  // namespace lanes
 }  // namespace cellkits
 
-#include "lanes/lanes_avx.h"
-#include "lanes/lanes_avx512.h"
-#include "lanes/lanes_sse2.h"
+// Each unit's lane header (the list written by the build from vector_units.cmake).
+#include "lanes/unit_headers.h"
+
+// A build without a four-lane unit (WebAssembly's has the two-lane one alone) has no four lanes.
+#ifndef CK_LANES_OF_FOUR
+#  define CK_LANES_OF_FOUR 0
+#endif
 
 namespace cellkits {
 namespace lanes {
 namespace {
-
-// Whether the unit compiled for has vectors of four and of eight doubles.
-constexpr bool HAS_FOUR_LANES = CK_LANES_OF_FOUR;
-constexpr bool HAS_EIGHT_LANES = CK_LANES_OF_EIGHT;
 
 // The vector registers of the unit whose vectors hold LANES doubles, on this processor mode.
 template <int LANES>
@@ -48,6 +48,8 @@ constexpr int VECTOR_REGISTERS = Vector_Of<LANES>::REGISTERS;
 template <int LANES>
 struct Lanes {
     using Vector = typename Vector_Of<LANES>::Type;
+    // The bits of a vector, as LANES 64-bit integers.
+    using Bits = typename Vector_Of<LANES>::Bits;
 
     CK_LANE_OP Vector Load(const double* p) {
         Vector v;

@@ -1,7 +1,8 @@
 // The lanes of SSE2, which every x86 target has (32-bit Windows included, where the tree is built
-// with -msse2 -mfpmath=sse): vectors of two doubles. Included by lanes/lanes.h. A processor
-// without SSE2 (WebAssembly, whose 128-bit vectors hold two doubles too) has the same two-lane
-// vectors with the generic shuffle in place of SSE2's unpack instructions.
+// with -msse2 -mfpmath=sse): vectors of two doubles, their register count, and the unit's
+// processor test. Included by lanes/lanes.h. A processor without SSE2 (WebAssembly, whose 128-bit
+// vectors hold two doubles too) has the same two-lane vectors, as the one unit of its build, with
+// the generic shuffle in place of SSE2's unpack instructions.
 #ifndef CELLKITS_CORE_LANES_LANES_SSE2_H
 #define CELLKITS_CORE_LANES_LANES_SSE2_H
 
@@ -11,11 +12,20 @@
 
 namespace cellkits {
 namespace lanes {
+
+namespace sse2 {
+namespace {
+// Every processor of every target runs the two-lane vectors (SSE2 on x86).
+inline bool Processor_Runs() { return true; }
+}  // namespace
+}  // namespace sse2
+
 namespace {
 
 template <>
 struct Vector_Of<2> {
     typedef double Type __attribute__((vector_size(16)));
+    typedef unsigned long long Bits __attribute__((vector_size(16)));
     // xmm0–xmm15 on x86-64, xmm0–xmm7 on 32-bit x86.
     static constexpr int REGISTERS = sizeof(void*) == 8 ? 16 : 8;
     static inline __attribute__((always_inline)) Type Splat(double x) { return Type{x, x}; }

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "elimination.h"
-#include "pivoted_elimination.h"
 
 namespace cellkits {
 
@@ -31,6 +30,11 @@ __attribute__((noinline)) void Print_Block(const double* A, std::int32_t N, Inde
     }
 }
 
+// The vector unit whose kernels serve a system of N equations on this processor.
+elimination::Vector_Unit Serving_Unit(Index N) {
+    return elimination::Unit_For(elimination::Widest_Vector_Unit(), N);
+}
+
 // Systems of fewer than L equations in a work area of L × L doubles in the call's automatic
 // storage, row-major with row length L: the R + 1 columns the elimination works on travel there
 // and back (any further columns would be copied out and back unchanged). The work matrix is the
@@ -40,19 +44,15 @@ __attribute__((noinline)) void Print_Block(const double* A, std::int32_t N, Inde
 // the work matrix.
 constexpr std::int32_t SMALL_AREA = 32;
 
-// The row-major kernel a solve uses: the textbook elimination's or the one that chooses its
-// pivots.
-using Row_Kernel = Index (*)(elimination::Vector_Unit, double*, std::int32_t, Index);
-
 // The unit columns the elimination leaves to be written from column 0 are not copied back: they
 // are written straight into M from its column 0 once that is back, contiguous stores in place of
 // a transposing copy of nearly the whole block.
-template <std::int32_t L, Row_Kernel ELIMINATE = elimination::Eliminate_Rows_Leaving_Unit_Columns>
-__attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Solution_Echo echo) {
+template <std::int32_t L, elimination::Pivoting PIVOTING>
+__attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R) {
     alignas(64) double W[std::size_t{L} * std::size_t{L}];
-    const elimination::Vector_Unit unit = elimination::Widest_Vector_Unit();
+    const elimination::Vector_Unit unit = Serving_Unit(R);
     elimination::Load_Rows_For_Unit(unit, M, R, R + 1, W, L);
-    const Index done = ELIMINATE(unit, W, R, L);
+    const Index done = elimination::Eliminate_Rows_Leaving_Unit_Columns(unit, PIVOTING, W, R, L);
     if (done > 1) {
         const Index S = Column_Stride(R);
         Store_Rows(W, L, R, 1, M);
@@ -61,21 +61,47 @@ __attribute__((noinline)) void Solve_In_Work_Area(double* M, std::int32_t R, Sol
     } else {
         Store_Rows(W, L, R, R + 1, M);
     }
-    if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, Column_Stride(R));
+}
+
+// The solve of R equations in the spreadsheet matrix M, each size where it is served best, for
+// either choice of pivot: where they stand up to SMALL_SYSTEM equations, by code unrolled for
+// their size (no work area to set up for a dozen elements); in a work area below WORK_DIM; in
+// the caller's array beyond (too large for a work-matrix row).
+template <elimination::Pivoting PIVOTING>
+void Solve(double* M, std::int32_t R, Solution_Echo echo) {
+    const Index S = Column_Stride(R);
+    if (R <= elimination::SMALL_SYSTEM) {
+        elimination::Eliminate_Small<PIVOTING>(M, R, 1, S);
+    } else if (R < SMALL_AREA) {
+        Solve_In_Work_Area<SMALL_AREA, PIVOTING>(M, R);
+    } else if (R < WORK_DIM) {
+        Solve_In_Work_Area<WORK_DIM, PIVOTING>(M, R);
+    } else {
+        elimination::Eliminate_Columns(Serving_Unit(R), PIVOTING, M, R, S);
+    }
+    if (echo == Solution_Echo::PRINTED) {
+        Print_Block(M, R, 1, S);
+        // The printed matrix has reached the host's standard output when the call returns.
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
 
 void GJ_Elimination(double* W, std::int32_t N, std::int32_t L) {
+    using elimination::Pivoting;
     if (N < 1) return;
-    if (N <= elimination::SMALL_SYSTEM) return elimination::Eliminate_Small(W, N, L, 1);
-    elimination::Eliminate_Rows(elimination::Widest_Vector_Unit(), W, N, L);
+    if (N <= elimination::SMALL_SYSTEM)
+        return elimination::Eliminate_Small<Pivoting::TEXTBOOK>(W, N, L, 1);
+    elimination::Eliminate_Rows(Serving_Unit(N), Pivoting::TEXTBOOK, W, N, L);
 }
 
 void GJ_Elimination_In_Columns(double* M, std::int32_t N, std::ptrdiff_t S) {
+    using elimination::Pivoting;
     if (N < 1) return;
-    if (N <= elimination::SMALL_SYSTEM) return elimination::Eliminate_Small(M, N, 1, S);
-    elimination::Eliminate_Columns(elimination::Widest_Vector_Unit(), M, N, S);
+    if (N <= elimination::SMALL_SYSTEM)
+        return elimination::Eliminate_Small<Pivoting::TEXTBOOK>(M, N, 1, S);
+    elimination::Eliminate_Columns(Serving_Unit(N), Pivoting::TEXTBOOK, M, N, S);
 }
 
 void Print_Solution(const double* W, std::int32_t N, std::int32_t L) { Print_Block(W, N, L, 1); }
@@ -84,40 +110,12 @@ void GJ_Elimination_Main(double* M, std::int32_t R, std::int32_t C, Solution_Ech
     // Column R is the last one the elimination reads; with fewer columns it would work on
     // values the caller never supplied.
     if (R < 1 || C < Column_Stride(R)) return;
-    const Index S = Column_Stride(R);
-    if (R <= elimination::SMALL_SYSTEM) {
-        // Small systems are reduced where they stand, by code unrolled for their size: the
-        // same steps, and no 80 KB work matrix to set up for a dozen elements.
-        elimination::Eliminate_Small(M, R, 1, S);
-        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
-    } else if (R < SMALL_AREA) {
-        Solve_In_Work_Area<SMALL_AREA>(M, R, echo);
-    } else if (R < WORK_DIM) {
-        Solve_In_Work_Area<WORK_DIM>(M, R, echo);
-    } else {
-        // Too large for a work-matrix row: the same elimination in the caller's array.
-        GJ_Elimination_In_Columns(M, R, S);
-        if (echo == Solution_Echo::PRINTED) Print_Block(M, R, 1, S);
-    }
-    // The printed matrix has reached the host's standard output when the call returns.
-    if (echo == Solution_Echo::PRINTED) std::fflush(stdout);
+    Solve<elimination::Pivoting::TEXTBOOK>(M, R, echo);
 }
 
 void GJ_Elimination_Pivoted(double* M, std::int32_t R, std::int32_t C) {
-    using elimination::Eliminate_Rows_Pivoted_Leaving_Unit_Columns;
     if (R < 1 || C < Column_Stride(R)) return;
-    const Index S = Column_Stride(R);
-    if (R <= elimination::SMALL_SYSTEM) {
-        elimination::Eliminate_Small_Pivoted(M, R, 1, S);
-    } else if (R < SMALL_AREA) {
-        Solve_In_Work_Area<SMALL_AREA, Eliminate_Rows_Pivoted_Leaving_Unit_Columns>(
-            M, R, Solution_Echo::SILENT);
-    } else if (R < WORK_DIM) {
-        Solve_In_Work_Area<WORK_DIM, Eliminate_Rows_Pivoted_Leaving_Unit_Columns>(
-            M, R, Solution_Echo::SILENT);
-    } else {
-        elimination::Eliminate_Columns_Pivoted(elimination::Widest_Vector_Unit(), M, R, S);
-    }
+    Solve<elimination::Pivoting::LARGEST>(M, R, Solution_Echo::SILENT);
 }
 
 }  // namespace cellkits

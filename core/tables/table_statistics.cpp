@@ -24,10 +24,11 @@ namespace {
 
 using Pair = lanes::Lanes<2>;
 
-// Vectors of running sums side by side: what the 16 vector registers of x86-64 (8 on 32-bit
-// x86) hold together with the operands.
-constexpr int TOTAL_VECTORS = sizeof(void*) == 8 ? 8 : 4;
-constexpr int MEAN_VECTORS = sizeof(void*) == 8 ? 6 : 3;
+// Vectors of running sums side by side: what the vector registers (lanes_sse2.h: 16 on x86-64,
+// 8 on 32-bit x86) hold together with the operands, half of them for a row total's sums and
+// three eighths for a column mean's.
+constexpr int TOTAL_VECTORS = lanes::VECTOR_REGISTERS<2> / 2;
+constexpr int MEAN_VECTORS = lanes::VECTOR_REGISTERS<2> * 3 / 8;
 
 // Rows i … i + 2V − 1: their totals of the `columns` columns before the total column.
 template <int V>

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
@@ -16,13 +17,14 @@
 
 #include "elimination.h"
 #include "matrix_support.h"
-#include "pivoted_elimination.h"
 #include "solve/gauss_jordan.h"
 #include "solve/solve.h"
 #include "solve/work_matrix.h"
 
 namespace {
 
+using cellkits::elimination::Pivoting;
+using cellkits::elimination::Unit_Name;
 using cellkits::elimination::Vector_Unit;
 using ck_test::Bits_Of;
 using ck_test::Doubles;
@@ -95,19 +97,9 @@ TEST(WorkMatrix, NoRowsOrNoColumnsCopyNothing) {
 
 namespace {
 
-const Vector_Unit ALL_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2, Vector_Unit::AVX512};
-
-const char* Unit_Name(Vector_Unit unit) {
-    switch (unit) {
-        case Vector_Unit::AVX512:
-            return "avx512";
-        case Vector_Unit::AVX2:
-            return "avx2";
-        case Vector_Unit::SSE2:
-            break;
-    }
-    return "sse2";
-}
+// Every vector unit of the build (core/lanes/vector_units.cmake); each test takes those the
+// processor runs.
+const auto& ALL_UNITS = cellkits::elimination::VECTOR_UNITS;
 
 // A system as N rows of N + 1 values, row-major and packed.
 Doubles Packed(const std::vector<double>& rows) { return Doubles(rows.begin(), rows.end()); }
@@ -189,12 +181,14 @@ std::vector<Path> Paths_For(int N, bool every = true) {
                      }});
     if (every && N <= SMALL_SYSTEM) {
         paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
-                             return In_Rows(a, n, n + 3,
-                                            [n](double* W) { Eliminate_Small(W, n, n + 3, 1); });
+                             return In_Rows(a, n, n + 3, [n](double* W) {
+                                 Eliminate_Small<Pivoting::TEXTBOOK>(W, n, n + 3, 1);
+                             });
                          }});
         paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
-                             return In_Columns(a, n, n + 1,
-                                               [n](double* M) { Eliminate_Small(M, n, 1, n + 1); });
+                             return In_Columns(a, n, n + 1, [n](double* M) {
+                                 Eliminate_Small<Pivoting::TEXTBOOK>(M, n, 1, n + 1);
+                             });
                          }});
     }
     for (Vector_Unit unit : ALL_UNITS) {
@@ -203,30 +197,31 @@ std::vector<Path> Paths_For(int N, bool every = true) {
         if (every) {
             paths.push_back({"rows " + u + ", L = N + 4", [unit](const Doubles& a, int n) {
                                  return In_Rows(a, n, n + 4, [unit, n](double* W) {
-                                     Eliminate_Rows(unit, W, n, n + 4);
+                                     Eliminate_Rows(unit, Pivoting::TEXTBOOK, W, n, n + 4);
                                  });
                              }});
             // The work matrix's own row length, which the kernels compile in.
             if (N < cellkits::WORK_DIM)
                 paths.push_back({"rows " + u + ", L = WORK_DIM", [unit](const Doubles& a, int n) {
                                      return In_Rows(a, n, cellkits::WORK_DIM, [unit, n](double* W) {
-                                         Eliminate_Rows(unit, W, n, cellkits::WORK_DIM);
+                                         Eliminate_Rows(unit, Pivoting::TEXTBOOK, W, n,
+                                                        cellkits::WORK_DIM);
                                      });
                                  }});
             paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
                                  return In_Columns(a, n, n + 3, [unit, n](double* M) {
-                                     Eliminate_Columns(unit, M, n, n + 3);
+                                     Eliminate_Columns(unit, Pivoting::TEXTBOOK, M, n, n + 3);
                                  });
                              }});
         }
         paths.push_back({"rows " + u, [unit](const Doubles& a, int n) {
                              return In_Rows(a, n, n + 1, [unit, n](double* W) {
-                                 Eliminate_Rows(unit, W, n, n + 1);
+                                 Eliminate_Rows(unit, Pivoting::TEXTBOOK, W, n, n + 1);
                              });
                          }});
         paths.push_back({"columns " + u + " (spreadsheet layout)", [unit](const Doubles& a, int n) {
                              return In_Columns(a, n, n + 1, [unit, n](double* M) {
-                                 Eliminate_Columns(unit, M, n, n + 1);
+                                 Eliminate_Columns(unit, Pivoting::TEXTBOOK, M, n, n + 1);
                              });
                          }});
     }
@@ -267,6 +262,17 @@ TEST(Elimination, TheProcessorsVectorUnitsAreReported) {
     EXPECT_TRUE(cellkits::elimination::Vector_Unit_Available(Vector_Unit::SSE2));
     EXPECT_TRUE(
         cellkits::elimination::Vector_Unit_Available(cellkits::elimination::Widest_Vector_Unit()));
+}
+
+// The unit the processor check chooses against the one the processor offers
+// (CK_EXPECTED_VECTOR_UNIT, set by the build: the widest unit of the build this processor has, or
+// under the emulator the one its processor model has). A check that chose a narrower unit would
+// leave the wider unit's row of the kernel table untried; one that chose a wider unit would run
+// instructions the processor lacks.
+TEST(Elimination, TheProcessorCheckChoosesTheUnitTheProcessorOffers) {
+    const char* expected = std::getenv("CK_EXPECTED_VECTOR_UNIT");
+    if (expected == nullptr) GTEST_SKIP() << "CK_EXPECTED_VECTOR_UNIT is not set (CTest sets it)";
+    EXPECT_STREQ(Unit_Name(cellkits::elimination::Widest_Vector_Unit()), expected);
 }
 
 // Each unit's copy of a worksheet block into a work area (what a solve of 7 to 99 equations
@@ -553,7 +559,7 @@ testing::AssertionResult Every_Offset_Matches(const Doubles& a, int N) {
             const Reduced got = In_Columns(
                 a, N, N + 1,
                 [unit, N](double* M) {
-                    cellkits::elimination::Eliminate_Columns(unit, M, N, N + 1);
+                    cellkits::elimination::Eliminate_Columns(unit, Pivoting::TEXTBOOK, M, N, N + 1);
                 },
                 offset);
             const std::string name = std::string(Unit_Name(unit)) + ", " +
@@ -649,9 +655,6 @@ TEST(PrintSolution, PrintsEveryRowAsTabEndedFields) {
 
 namespace {
 
-// The units the pivoted kernels are built for.
-const Vector_Unit PIVOTED_UNITS[] = {Vector_Unit::SSE2, Vector_Unit::AVX2};
-
 // Every way the core reduces a system of N equations choosing its pivots: GJ_Elimination_Pivoted
 // in the caller's array as it chooses (where it stands up to 6 equations, in a work area below
 // 100, in the array beyond); the unrolled kernel in both layouts; each unit's row-major kernel
@@ -669,39 +672,40 @@ std::vector<Path> Pivoted_Paths_For(int N, bool every = true) {
     if (every && N <= SMALL_SYSTEM) {
         paths.push_back({"small, row-major, L = N + 3", [](const Doubles& a, int n) {
                              return In_Rows(a, n, n + 3, [n](double* W) {
-                                 Eliminate_Small_Pivoted(W, n, n + 3, 1);
+                                 Eliminate_Small<Pivoting::LARGEST>(W, n, n + 3, 1);
                              });
                          }});
         paths.push_back({"small, spreadsheet layout", [](const Doubles& a, int n) {
                              return In_Columns(a, n, n + 1, [n](double* M) {
-                                 Eliminate_Small_Pivoted(M, n, 1, n + 1);
+                                 Eliminate_Small<Pivoting::LARGEST>(M, n, 1, n + 1);
                              });
                          }});
     }
-    for (Vector_Unit unit : PIVOTED_UNITS) {
+    for (Vector_Unit unit : ALL_UNITS) {
         if (!Vector_Unit_Available(unit)) continue;
         const std::string u = Unit_Name(unit);
         if (every && N < cellkits::WORK_DIM) {
             paths.push_back({"rows " + u, [unit](const Doubles& a, int n) {
                                  return In_Rows(a, n, n + 1, [unit, n](double* W) {
-                                     Eliminate_Rows_Pivoted(unit, W, n, n + 1);
+                                     Eliminate_Rows(unit, Pivoting::LARGEST, W, n, n + 1);
                                  });
                              }});
             paths.push_back({"rows " + u + ", L = WORK_DIM", [unit](const Doubles& a, int n) {
                                  return In_Rows(a, n, cellkits::WORK_DIM, [unit, n](double* W) {
-                                     Eliminate_Rows_Pivoted(unit, W, n, cellkits::WORK_DIM);
+                                     Eliminate_Rows(unit, Pivoting::LARGEST, W, n,
+                                                    cellkits::WORK_DIM);
                                  });
                              }});
         }
         if (every)
             paths.push_back({"columns " + u + ", S = N + 3", [unit](const Doubles& a, int n) {
                                  return In_Columns(a, n, n + 3, [unit, n](double* M) {
-                                     Eliminate_Columns_Pivoted(unit, M, n, n + 3);
+                                     Eliminate_Columns(unit, Pivoting::LARGEST, M, n, n + 3);
                                  });
                              }});
         paths.push_back({"columns " + u + " (spreadsheet layout)", [unit](const Doubles& a, int n) {
                              return In_Columns(a, n, n + 1, [unit, n](double* M) {
-                                 Eliminate_Columns_Pivoted(unit, M, n, n + 1);
+                                 Eliminate_Columns(unit, Pivoting::LARGEST, M, n, n + 1);
                              });
                          }});
     }
@@ -777,13 +781,14 @@ TEST(PivotedElimination, LargeSystemsAndEveryPlacementOfTheCallersArrayMatch) {
         const Doubles a = Packed(ck_test::Varied_System(N, 3 + N % 2, rng));
         Doubles expected = a;
         ck_test::Reference_Pivoted_Elimination(expected.data(), N, N + 1);
-        for (Vector_Unit unit : PIVOTED_UNITS) {
+        for (Vector_Unit unit : ALL_UNITS) {
             if (!cellkits::elimination::Vector_Unit_Available(unit)) continue;
             for (int offset = 0; offset < 8; ++offset) {
                 const Reduced got = In_Columns(
                     a, N, N + 1,
                     [unit, N](double* M) {
-                        cellkits::elimination::Eliminate_Columns_Pivoted(unit, M, N, N + 1);
+                        cellkits::elimination::Eliminate_Columns(unit, Pivoting::LARGEST, M, N,
+                                                                 N + 1);
                     },
                     offset);
                 ASSERT_TRUE(got.others_intact) << Unit_Name(unit) << ", offset " << offset;

@@ -1,6 +1,6 @@
 // The elimination of a system in the caller's column-major array (too large for the work
 // matrix), for one vector width: panels of pivot steps applied to blocks of columns. Included by
-// the translation units that compile it for one vector unit each (elimination_<unit>.cpp).
+// unit_kernels.cpp, which is compiled once per vector unit.
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by
@@ -37,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "elimination_steps.h"
 #include "lanes/lanes.h"
@@ -56,10 +55,11 @@ constexpr Index PANEL_LIMIT = 64;
 // cost time.
 constexpr Index PREFETCH_FROM = 128 * 1024;
 
-// Columns and vectors of rows updated together: their partial results fill the registers (16
-// vector registers on x86-64, 8 on 32-bit x86) with room for the operands.
+// Columns and vectors of rows updated together: their partial results fill the vector registers
+// every unit has (SSE2's: 16 on x86-64, 8 on 32-bit x86) with room for the operands. AVX-512's
+// further registers are left unused here: its tiles are those of the other units.
 constexpr int TILE_COLUMNS = 2;
-constexpr int TILE_VECTORS = sizeof(void*) == 8 ? 4 : 2;
+constexpr int TILE_VECTORS = VECTOR_REGISTERS<2> / 4;
 
 // The update of a run of rows in a few columns by the panel's steps q = 0 … count − 1: column c
 // of the block has its rows at w + c·w_column; each element gets w = w − f(q)·a(c, q) for each q
@@ -792,9 +792,8 @@ void Eliminate_Columns_With(double* M, Index N, Index S) {
     const Index panel = Column_Panel(N);
     bool unit_columns = true;  // the reduced columns are left to Fill_Reduced_Columns
     // A choice of pivot that exchanges rows at nearly every step makes the exchanges outside the
-    // panel after it, column by column, rather than across the whole row (the textbook choice
-    // seldom exchanges at all).
-    constexpr bool EXCHANGE_LATER = !std::is_same_v<Pivot, Textbook_Pivot>;
+    // panel after it, column by column, rather than across the whole row.
+    constexpr bool EXCHANGE_LATER = Pivot::EXCHANGES_OFTEN;
     Index exchanged[PANEL_LIMIT];
     for (Index i = 0; i < N; i += panel) {
         const Index width = Min_Of(panel, N - i);

@@ -1,65 +1,59 @@
-// Which elimination kernel runs, for the textbook elimination and the one that chooses its
-// pivots: the vector unit found once per process, the unrolled kernels of small systems, and the
-// table of the blocked kernels of each unit (compiled in elimination_<unit>.cpp and
-// pivoted_elimination_<unit>.cpp).
+// Which elimination kernel runs, for either choice of pivot: the vector unit found once per
+// process, the size from which each unit's kernels serve, the unrolled kernels of small systems,
+// and the table of the blocked kernels of each unit (each unit's row compiled in unit_kernels.cpp
+// for that unit alone). Every list here is written from the one list of units
+// (lanes/vector_units.h).
 
 #include "elimination.h"
 
-// Only x86 has units beyond the two-lane one; elsewhere (WebAssembly) the two-lane kernels,
-// named SSE2's, are the only ones built.
-#if defined(__i386__) || defined(__x86_64__)
-#  define CK_WIDER_UNITS 1
-#  include <cpuid.h>
-#else
-#  define CK_WIDER_UNITS 0
-#endif
-
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "elimination_steps.h"
+#include "kernel_table.h"
+#include "lanes/lanes.h"
 #include "pivot_choice.h"
-#include "pivoted_elimination.h"
-#include "solve/work_matrix.h"
 
 namespace cellkits {
 namespace elimination {
 
 namespace {
 
-#if CK_WIDER_UNITS
-// The register state the operating system saves for every thread (XCR0): vector registers a
-// processor has are usable only if it does.
-std::uint64_t Saved_Register_State() {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (std::uint64_t{high} << 32) | low;
+// A unit's entry in the lists below, in the order of Vector_Unit.
+struct Unit_Entry {
+    const Unit_Kernels* kernels;
+    const char* name;
+    bool (*processor_runs)();
+    Vector_Unit narrower;  // whose kernels serve systems of fewer than `below` equations
+    Index below;
+};
+
+const Unit_Entry UNITS[] = {
+#define CK_UNIT_ENTRY(NAME, name, LANES, NARROWER, BELOW) \
+  {&name::KERNELS, #name, lanes::name::Processor_Runs, Vector_Unit::NARROWER, BELOW},
+    CK_VECTOR_UNITS(CK_UNIT_ENTRY)
+#undef CK_UNIT_ENTRY
+};
+
+constexpr std::size_t UNIT_COUNT = sizeof VECTOR_UNITS / sizeof VECTOR_UNITS[0];
+static_assert(sizeof UNITS / sizeof UNITS[0] == UNIT_COUNT, "the table has a row per vector unit");
+static_assert(static_cast<int>(Pivoting::TEXTBOOK) == 0 && static_cast<int>(Pivoting::LARGEST) == 1,
+              "a row holds each choice of pivot's kernels in the order of Pivoting");
+
+const Unit_Entry& Entry_Of(Vector_Unit unit) { return UNITS[static_cast<std::size_t>(unit)]; }
+
+const Pivot_Kernels& Kernels_Of(Vector_Unit unit, Pivoting pivoting) {
+    return Entry_Of(unit).kernels->of[static_cast<int>(pivoting)];
 }
 
-constexpr std::uint64_t XMM_YMM_STATE = 0x6;  // SSE and AVX registers
-constexpr std::uint64_t ZMM_STATE = 0xe6;     // … and AVX-512's opmask and upper registers
-
-// Asks the processor itself (CPUID), so that nothing is set up at library load.
-bool Processor_Runs(Vector_Unit unit) {
-    if (unit == Vector_Unit::SSE2) return true;
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
-    const std::uint64_t state = Saved_Register_State();
-    if ((state & XMM_YMM_STATE) != XMM_YMM_STATE) return false;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-    if (unit == Vector_Unit::AVX2) return (b & bit_AVX2) != 0;
-    return (b & bit_AVX2) != 0 && (b & bit_AVX512F) != 0 && (state & ZMM_STATE) == ZMM_STATE;
-}
-#else
-bool Processor_Runs(Vector_Unit unit) { return unit == Vector_Unit::SSE2; }
-#endif
-
+// The widest unit whose processor test passes; SSE2, the first, always does.
 Vector_Unit Find_Widest_Vector_Unit() {
-    if (AVX512_KERNELS_BUILT && Processor_Runs(Vector_Unit::AVX512)) return Vector_Unit::AVX512;
-    if (Processor_Runs(Vector_Unit::AVX2)) return Vector_Unit::AVX2;
-    return Vector_Unit::SSE2;
+    Vector_Unit widest = VECTOR_UNITS[0];
+    for (Vector_Unit unit : VECTOR_UNITS)
+        if (Entry_Of(unit).processor_runs()) widest = unit;
+    return widest;
 }
 
 // Each size and layout out of line, a function of its own: inlined into one switch they made
@@ -81,6 +75,7 @@ void Eliminate_Small_Of_Size(double* A, Index row_step, Index column_step) {
 // The unrolled kernel of N equations (1 ≤ N ≤ SMALL_SYSTEM) with the pivot choice Pivot.
 template <class Pivot>
 void Eliminate_Small_With(double* A, std::int32_t N, Index row_step, Index column_step) {
+    static_assert(SMALL_SYSTEM == 6, "a case for every size of small system, 1 … SMALL_SYSTEM");
     switch (N) {
         case 1:
             return Eliminate_Small_Of_Size<1, Pivot>(A, row_step, column_step);
@@ -95,47 +90,16 @@ void Eliminate_Small_With(double* A, std::int32_t N, Index row_step, Index colum
         case 6:
             return Eliminate_Small_Of_Size<6, Pivot>(A, row_step, column_step);
         default:
-            return;
+            // Never reached: every caller serves only 1 … SMALL_SYSTEM equations here.
+            __builtin_trap();
     }
 }
 
-// The SSE2 copy into a work area: the work matrix's own, with the same signature as the units'.
-void Load_Rows_SSE2(const double* M, Index R, Index C, double* W, Index L) {
-    cellkits::Load_Rows(M, static_cast<std::int32_t>(R), static_cast<std::int32_t>(C), W, L);
-}
-
-// The kernels of each vector unit, in the order of Vector_Unit: the one place that names them.
-// Without CK_AVX512 the AVX-512 kernels are not built (no test here can run them), and the AVX2
-// kernels serve the processors that have AVX-512.
-// The pivoted elimination has no AVX-512 kernels: AVX2's serve those processors.
-#if CK_WIDER_UNITS
-const Unit_Kernels KERNELS[] = {
-    {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2, Load_Rows_SSE2,
-     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2, Eliminate_Columns_Pivoted_SSE2},
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
-     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#  ifdef CK_AVX512
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX512, Eliminate_Columns_AVX512, Load_Rows_AVX512,
-     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#  else
-    {Eliminate_Rows_Leaving_Unit_Columns_AVX2, Eliminate_Columns_AVX2, Load_Rows_AVX2,
-     Eliminate_Rows_Pivoted_Leaving_Unit_Columns_AVX2, Eliminate_Columns_Pivoted_AVX2},
-#  endif
-};
-#else
-const Unit_Kernels TWO_LANES = {Eliminate_Rows_Leaving_Unit_Columns_SSE2, Eliminate_Columns_SSE2,
-                                Load_Rows_SSE2, Eliminate_Rows_Pivoted_Leaving_Unit_Columns_SSE2,
-                                Eliminate_Columns_Pivoted_SSE2};
-const Unit_Kernels KERNELS[] = {TWO_LANES, TWO_LANES, TWO_LANES};
-#endif
-
 }  // namespace
 
-const Unit_Kernels& Kernels_Of(Vector_Unit unit) { return KERNELS[static_cast<int>(unit)]; }
+const char* Unit_Name(Vector_Unit unit) { return Entry_Of(unit).name; }
 
-bool Vector_Unit_Available(Vector_Unit unit) {
-    return (unit != Vector_Unit::AVX512 || AVX512_KERNELS_BUILT) && Processor_Runs(unit);
-}
+bool Vector_Unit_Available(Vector_Unit unit) { return Entry_Of(unit).processor_runs(); }
 
 Vector_Unit Widest_Vector_Unit() {
     // 0 until the first call has looked; then 1 + the unit. Constant-initialised, so nothing
@@ -149,47 +113,42 @@ Vector_Unit Widest_Vector_Unit() {
     return static_cast<Vector_Unit>(unit - 1);
 }
 
+Vector_Unit Unit_For(Vector_Unit widest, Index N) {
+    Vector_Unit unit = widest;
+    while (N < Entry_Of(unit).below) unit = Entry_Of(unit).narrower;
+    return unit;
+}
+
+template <Pivoting PIVOTING>
 void Eliminate_Small(double* A, std::int32_t N, Index row_step, Index column_step) {
-    Eliminate_Small_With<Textbook_Pivot>(A, N, row_step, column_step);
+    using Pivot = std::conditional_t<PIVOTING == Pivoting::LARGEST, Largest_Pivot, Textbook_Pivot>;
+    Eliminate_Small_With<Pivot>(A, N, row_step, column_step);
 }
 
-void Eliminate_Small_Pivoted(double* A, std::int32_t N, Index row_step, Index column_step) {
-    Eliminate_Small_With<Largest_Pivot>(A, N, row_step, column_step);
+template void Eliminate_Small<Pivoting::TEXTBOOK>(double*, std::int32_t, Index, Index);
+template void Eliminate_Small<Pivoting::LARGEST>(double*, std::int32_t, Index, Index);
+
+Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, Pivoting pivoting, double* W,
+                                          std::int32_t N, Index L) {
+    return Kernels_Of(unit, pivoting).eliminate_rows_leaving_unit_columns(W, N, L);
 }
 
-Index Eliminate_Rows_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N, Index L) {
-    return Kernels_Of(unit).eliminate_rows_leaving_unit_columns(W, N, L);
-}
-
-void Eliminate_Rows(Vector_Unit unit, double* W, std::int32_t N, Index L) {
-    Fill_Reduced_Columns(View{W, L, 1}, N, Eliminate_Rows_Leaving_Unit_Columns(unit, W, N, L));
+void Eliminate_Rows(Vector_Unit unit, Pivoting pivoting, double* W, std::int32_t N, Index L) {
+    Fill_Reduced_Columns(View{W, L, 1}, N,
+                         Eliminate_Rows_Leaving_Unit_Columns(unit, pivoting, W, N, L));
 }
 
 void Load_Rows_For_Unit(Vector_Unit unit, const double* M, std::int32_t R, std::int32_t C,
                         double* W, Index L) {
-    Kernels_Of(unit).load_rows(M, R, C, W, L);
+    Entry_Of(unit).kernels->load_rows(M, R, C, W, L);
 }
 
 void Fill_Unit_Columns(double* M, std::int32_t N, Index S, Index done) {
     Fill_Reduced_Columns(View{M, 1, S}, N, done);
 }
 
-void Eliminate_Columns(Vector_Unit unit, double* M, std::int32_t N, Index S) {
-    Kernels_Of(unit).eliminate_columns(M, N, S);
-}
-
-Index Eliminate_Rows_Pivoted_Leaving_Unit_Columns(Vector_Unit unit, double* W, std::int32_t N,
-                                                  Index L) {
-    return Kernels_Of(unit).eliminate_rows_pivoted_leaving_unit_columns(W, N, L);
-}
-
-void Eliminate_Rows_Pivoted(Vector_Unit unit, double* W, std::int32_t N, Index L) {
-    Fill_Reduced_Columns(View{W, L, 1}, N,
-                         Eliminate_Rows_Pivoted_Leaving_Unit_Columns(unit, W, N, L));
-}
-
-void Eliminate_Columns_Pivoted(Vector_Unit unit, double* M, std::int32_t N, Index S) {
-    Kernels_Of(unit).eliminate_columns_pivoted(M, N, S);
+void Eliminate_Columns(Vector_Unit unit, Pivoting pivoting, double* M, std::int32_t N, Index S) {
+    Kernels_Of(unit, pivoting).eliminate_columns(M, N, S);
 }
 
 }  // namespace elimination

@@ -21,9 +21,20 @@
 namespace cellkits {
 namespace elimination {
 
-// The kernels' vectors, as wide as the unit each translation unit is compiled for.
-using namespace lanes;
 namespace {
+
+// The kernels' vectors, as wide as the unit each translation unit is compiled for.
+using lanes::Lanes;
+using lanes::VECTOR_REGISTERS;
+#if CK_LANES_OF_FOUR
+using lanes::Either;
+using lanes::Four;
+using lanes::Lane_Mask;
+using lanes::Lane_Mask_Of;
+using lanes::Masked_Load;
+using lanes::Store_Lanes;
+using lanes::Transpose_Four;
+#endif
 
 // A matrix in either layout: element (r, c) at base[r·row_step + c·column_step]. Row-major
 // with row length L is {L, 1}, a spreadsheet matrix with column stride S is {1, S}.
@@ -60,8 +71,12 @@ inline void Exchange_Rows(const Matrix& m, Index a, Index b, Index columns) {
 
 // The textbook choice of the pivot row for the step at row i in column c: row i itself unless
 // its element is exactly zero, else the first row below with a non-zero element; N when there
-// is none (no unique solution). A kernel takes its choice of pivot as a type like this one.
+// is none (no unique solution). A kernel takes its choice of pivot as a type like this one,
+// which also says how often it exchanges rows (EXCHANGES_OFTEN): the textbook choice seldom
+// does, so a kernel may exchange whole rows at once.
 struct Textbook_Pivot {
+    static constexpr bool EXCHANGES_OFTEN = false;
+
     template <class Matrix>
     static inline Index Row(const Matrix& m, Index c, Index i, Index N) {
         return m(i, c) != 0.0 ? i : First_Nonzero_Row(m, c, i + 1, N);

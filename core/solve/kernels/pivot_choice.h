@@ -1,5 +1,5 @@
 // The choice of pivot that GJ_Elimination_Pivoted's kernels share: the largest element of the
-// column, and what a NaN or an infinity there does (pivoted_elimination.h says it in full).
+// column, and what a NaN or an infinity there does (elimination.h says it in full).
 // Internal linkage, as everything the kernels share.
 #ifndef CELLKITS_CORE_SOLVE_KERNELS_PIVOT_CHOICE_H
 #define CELLKITS_CORE_SOLVE_KERNELS_PIVOT_CHOICE_H
@@ -22,8 +22,11 @@ namespace {
 //
 // The rows are searched as two interleaved runs (rows i, i + 2, … and i + 1, i + 3, …), each
 // keeping its own first largest, so that the comparisons of one run need not wait for those of
-// the other; the larger of the two wins, the first row of the two when they are equal.
+// the other; the larger of the two wins, the first row of the two when they are equal. It
+// exchanges rows at nearly every step.
 struct Largest_Pivot {
+    static constexpr bool EXCHANGES_OFTEN = true;
+
     template <class Matrix>
     static inline Index Row(const Matrix& m, Index c, Index i, Index N) {
         double even = 0.0, odd = 0.0;
@@ -49,26 +52,6 @@ struct Largest_Pivot {
     }
 };
 
-// The bits of a vector of LANES doubles, as as many 64-bit integers.
-template <int LANES>
-struct Bits_Of_Lanes;
-template <>
-struct Bits_Of_Lanes<2> {
-    typedef unsigned long long Type __attribute__((vector_size(16)));
-};
-#ifdef __AVX__
-template <>
-struct Bits_Of_Lanes<4> {
-    typedef unsigned long long Type __attribute__((vector_size(32)));
-};
-#endif
-#ifdef __AVX512F__
-template <>
-struct Bits_Of_Lanes<8> {
-    typedef unsigned long long Type __attribute__((vector_size(64)));
-};
-#endif
-
 // The search of Largest_Magnitude_Row in LANES-wide vectors: each lane keeps the first of its
 // own largest magnitudes (strictly larger takes over; a NaN compares false) and its row. Made
 // for the loops that search a column a vector at a time while they compute it: Take(v) searches
@@ -77,7 +60,7 @@ template <int LANES>
 struct Lane_Search {
     using Ops = Lanes<LANES>;
     using Vector = typename Ops::Vector;
-    using Bits = typename Bits_Of_Lanes<LANES>::Type;
+    using Bits = typename Ops::Bits;
 
     explicit Lane_Search(Index first_row) {
         Vector lane = Ops::Splat(0.0);
@@ -151,6 +134,7 @@ inline Index Largest_Magnitude_Row(const double* x, Index from, Index n) {
 // searched a vector at a time (Largest_Magnitude_Row), with the same choice.
 template <int LANES>
 struct Largest_Pivot_In {
+    static constexpr bool EXCHANGES_OFTEN = Largest_Pivot::EXCHANGES_OFTEN;
     template <class Matrix>
     static inline Index Row(const Matrix& m, Index c, Index i, Index N) {
         return Largest_Pivot::Row(m, c, i, N);

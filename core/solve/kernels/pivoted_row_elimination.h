@@ -1,6 +1,6 @@
 // The elimination of a row-major system (the work matrix) that chooses its pivots, for one
 // vector width. Included by the translation units that compile it for one vector unit each
-// (pivoted_elimination_<unit>.cpp).
+// (unit_kernels.cpp).
 //
 // It is the row-major kernel of the textbook elimination (row_elimination.h) with the pivot rows
 // chosen ahead of each panel, as blocked LU factorisation does it: the panel's columns of every
@@ -180,10 +180,13 @@ __attribute__((noinline)) Index Bring_Panel_Pivot_Rows(const View& w, Index N, I
                                                        bool in_full) {
     const Index width = Min_Of(ROW_PANEL, N - i);
     const Index n = N - i;
+    // The block's columns are reduced and searched in vectors of four at most: its rows of
+    // zeros complete a vector of four.
+    constexpr int BLOCK_LANES = LANES < 4 ? LANES : 4;
     alignas(64) double b[ROW_PANEL][BLOCK_LENGTH];
-    Copy_Panel_Columns<LANES>(w, i, n, width, b);
+    Copy_Panel_Columns<BLOCK_LANES>(w, i, n, width, b);
     Index pivot_of[ROW_PANEL];
-    const Index steps = Choose_Block_Pivots<LANES>(b, n, width, pivot_of);
+    const Index steps = Choose_Block_Pivots<BLOCK_LANES>(b, n, width, pivot_of);
     for (Index s = 0; s < steps; ++s)
         if (pivot_of[s] != s) Exchange_Rows_From(w, i + s, i + pivot_of[s], in_full ? 0 : i, N + 1);
     return steps;

@@ -1,6 +1,6 @@
 // The copy of a spreadsheet block into a row-major work area for one vector width (four lanes
-// or more): included by the translation units that compile the elimination kernels for one
-// vector unit each (elimination_<unit>.cpp), which offer it beside them.
+// or more): included by unit_kernels.cpp, compiled once per vector unit, which offers it beside
+// the kernels.
 #ifndef CELLKITS_CORE_SOLVE_KERNELS_ROW_COPIES_H
 #define CELLKITS_CORE_SOLVE_KERNELS_ROW_COPIES_H
 

@@ -1,6 +1,6 @@
 // The elimination of a row-major system (the work matrix), for one vector width: up to eight
 // pivot steps per pass over the rows. Included by the translation units that compile it for one
-// vector unit each (elimination_<unit>.cpp).
+// vector unit each (unit_kernels.cpp).
 //
 // The arithmetic of every element is the plain elimination's: the pivot row divided by its pivot
 // (a division, never a multiplication by a reciprocal), every other row k reduced by
@@ -242,10 +242,11 @@ inline __attribute__((always_inline)) bool Reduce_Row(double* row, double* const
     return true;
 }
 
-// Calls body(std::integral_constant<int, STEPS>()) for STEPS = steps (1 … ROW_PANEL): the
-// kernels are compiled for each number of steps, their factors held in registers.
+// Calls body(std::integral_constant<int, STEPS>()) for STEPS = steps (1 … ROW_PANEL), nothing
+// for none: the kernels are compiled for each number of steps, their factors held in registers.
 template <class Body>
 inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
+    static_assert(ROW_PANEL == 8, "a case for every number of steps, 0 … ROW_PANEL");
     switch (steps) {
         case 8:
             return body(std::integral_constant<int, 8>());
@@ -263,8 +264,11 @@ inline __attribute__((always_inline)) void With_Steps(Index steps, Body body) {
             return body(std::integral_constant<int, 2>());
         case 1:
             return body(std::integral_constant<int, 1>());
+        case 0:
+            return;  // the first pivot row of a panel has no steps before it
         default:
-            return;
+            // Never reached: a panel takes at most ROW_PANEL steps.
+            __builtin_trap();
     }
 }
 
@@ -276,13 +280,21 @@ __attribute__((noinline)) bool Reduce_Row_Of(double* row, double* const* pivots,
     return Reduce_Row<LANES, STEPS>(row, pivots, first, from, to, zero, checked);
 }
 
+// How a row operation treats the columns left of the panel: while every pivot and factor is
+// finite they are skipped (written at the end from column 0, which each row computes apart, and
+// every row's factors are checked first); from the first that is not, every column is computed.
+enum class Left_Columns { SKIPPED, COMPUTED };
+
+// `steps` steps over one row (Reduce_Row): with the left columns skipped, its column-0 element
+// too and its factors checked; false when a factor is not finite, before anything is written.
 template <int LANES>
 bool Reduce_Row(Index steps, double* row, double* const* pivots, Index first, Index from, Index to,
-                bool zero, bool checked) {
+                Left_Columns left) {
+    const bool skipped = left == Left_Columns::SKIPPED;
     bool done = true;
     With_Steps(steps, [&](auto count) {
-        done = Reduce_Row_Of<LANES, decltype(count)::value>(row, pivots, first, from, to, zero,
-                                                            checked);
+        done = Reduce_Row_Of<LANES, decltype(count)::value>(row, pivots, first, from, to, skipped,
+                                                            skipped);
     });
     return done;
 }
@@ -370,8 +382,9 @@ void Group_Factors(Index steps, double* const* rows, double* const* pivots, Inde
 }
 
 // The most rows one block of the other rows' update takes: their partial results, a pivot-row
-// vector and a product fill the vector registers (16 on x86-64, 8 on 32-bit x86).
-constexpr Index BLOCK_ROWS = sizeof(void*) == 8 ? 8 : 4;
+// vector and a product fill the vector registers every unit has (SSE2's: 16 on x86-64, 8 on
+// 32-bit x86).
+constexpr Index BLOCK_ROWS = VECTOR_REGISTERS<2> / 2;
 
 // `steps` steps over ROWS consecutive rows in one pass (Apply_Block), the rows' stride that of
 // the work matrix compiled in where it is one.
@@ -500,11 +513,10 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full, Index most 
     // Steps over the columns from `from` on (and column 0), or over all of them once in full.
     auto reduce = [&](Index steps, double* row, double* const* from_pivots, Index first, Index from,
                       Index finished, Index others_done) {
-        if (Reduce_Row<LANES>(steps, row, from_pivots, first, in_full ? 0 : from, M, !in_full,
-                              !in_full))
-            return;
+        const Left_Columns left = in_full ? Left_Columns::COMPUTED : Left_Columns::SKIPPED;
+        if (Reduce_Row<LANES>(steps, row, from_pivots, first, in_full ? 0 : from, M, left)) return;
         go_full(finished, others_done);
-        Reduce_Row<LANES>(steps, row, from_pivots, first, 0, M, false, false);
+        Reduce_Row<LANES>(steps, row, from_pivots, first, 0, M, Left_Columns::COMPUTED);
     };
     // The pivot rows, each with the earlier steps over the columns from its pivot on, then
     // divided by its pivot.
@@ -552,6 +564,7 @@ Index Take_Row_Panel(const View& w, Index N, Index i, bool& in_full, Index most 
             const Index from = in_full ? 0 : aligned_start;
             const Index size = Block_Size<LANES>(n - g, finite + g, in_full);
             const double* const fb = broadcast + g * Index{BROADCAST_STEP<LANES>};
+            static_assert(BLOCK_ROWS == 8 || BLOCK_ROWS == 4, "a case for every block size");
             switch (size) {
                 case 8:
                     Apply_Block<LANES, 8>(count, rows[g], pivots[0], w.row_step, fb, column0 + g,

@@ -1,9 +1,33 @@
-// The lanes of AVX and AVX2 (-mavx2; AVX-512 has them too): vectors of four doubles, their
+// The lanes of AVX2 (-mavx2; AVX-512 has them too): the unit's processor test, and in a
+// translation unit compiled for AVX: vectors of four doubles, their register count, their
 // transposition in registers, and the masked loads and lane-wise stores the caller's-array
 // kernel takes the ends of its runs of rows with. Included by lanes/lanes.h; outside a
-// translation unit compiled for AVX it defines nothing but CK_LANES_OF_FOUR = 0.
-#ifndef CELLKITS_CORE_LANES_LANES_AVX_H
-#define CELLKITS_CORE_LANES_LANES_AVX_H
+// translation unit compiled for AVX it defines the processor test and CK_LANES_OF_FOUR = 0.
+#ifndef CELLKITS_CORE_LANES_LANES_AVX2_H
+#define CELLKITS_CORE_LANES_LANES_AVX2_H
+
+#include "lanes/processor.h"
+
+namespace cellkits {
+namespace lanes {
+namespace avx2 {
+namespace {
+
+// The register state AVX2's vectors need the system to save: SSE's and AVX's registers.
+constexpr std::uint64_t SAVED_STATE = 0x6;
+
+// Whether this processor and its operating system run AVX2: AVX and AVX2, and the system saves
+// the registers.
+inline bool Processor_Runs(const Processor_Features& features) {
+    return (features.leaf1_ecx & bit_AVX) && (features.leaf7_ebx & bit_AVX2) &&
+           (Saved_Register_State(features) & SAVED_STATE) == SAVED_STATE;
+}
+inline bool Processor_Runs() { return Processor_Runs(Features()); }
+
+}  // namespace
+}  // namespace avx2
+}  // namespace lanes
+}  // namespace cellkits
 
 #ifdef __AVX__
 #  define CK_LANES_OF_FOUR 1
@@ -17,6 +41,7 @@ namespace {
 template <>
 struct Vector_Of<4> {
     typedef double Type __attribute__((vector_size(32)));
+    typedef unsigned long long Bits __attribute__((vector_size(32)));
     // ymm0–ymm15 on x86-64, ymm0–ymm7 on 32-bit x86.
     static constexpr int REGISTERS = sizeof(void*) == 8 ? 16 : 8;
     static inline __attribute__((always_inline)) Type Splat(double x) { return Type{x, x, x, x}; }
