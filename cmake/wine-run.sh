@@ -34,5 +34,22 @@ if [ "${1:-}" = "--prepare" ]; then
     exit 0
 fi
 
+# Wine now and then fails to start a program at all ("ShellExecuteEx failed", seen about once in
+# a few thousand runs on a loaded machine): the program never ran, so running it once more is the
+# same run. Any other failure is the program's own and is passed on as it is. Wine's own
+# messages are kept aside to tell the two apart; the program's output is not touched.
+launch_failed() {
+    [ "$1" -ne 0 ] && grep -q "ShellExecuteEx failed" "$2"
+}
+
 prepare
-exec wine "$@"
+messages=$(mktemp)
+trap 'rm -f "$messages"' EXIT
+status=0
+wine "$@" 2>"$messages" || status=$?
+if launch_failed "$status" "$messages"; then
+    status=0
+    wine "$@" 2>"$messages" || status=$?
+fi
+cat "$messages" >&2
+exit "$status"

@@ -13,8 +13,8 @@ import time
 from calc_office import As_Non_Root, Office, Property
 
 SCRIPT_SECONDS = 180
-# How long an ended office may take to let its profile go (its .lock file), as a user's closes.
-UNLOCK_SECONDS = 90
+# How long an office told to end may take to end by itself and let its profile go (its .lock).
+UNLOCK_SECONDS = 20
 
 
 def Run_Script(script, profile_url):
@@ -55,9 +55,14 @@ def Power_Cell(profile_url):
         deadline = time.monotonic() + UNLOCK_SECONDS
         while os.path.exists(lock) and time.monotonic() < deadline:
             time.sleep(0.2)
-        if os.path.exists(lock):
-            print(f"the office left {lock}; its process has "
-                  f"{'not ended' if office.process.poll() is None else 'ended'}")
+        if os.path.exists(lock) and office.process.poll() is not None:
+            # An office ended by force leaves its lock, as one that crashed does; unopkg then
+            # refuses the profile until the lock is deleted, as its own message tells a user.
+            # What this test runs next is the script on a profile in use, not after a crash.
+            print(f"the office was ended by force and left {lock}: deleted")
+            os.remove(lock)
+        elif os.path.exists(lock):
+            print(f"the office left {lock} and has not ended")
 
 
 def main():
