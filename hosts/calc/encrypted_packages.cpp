@@ -72,16 +72,6 @@ void Rewind(const uno::Reference<css::io::XStream>& stream) {
     uno::Reference<css::io::XSeekable>(stream, uno::UNO_QUERY_THROW)->seek(0);
 }
 
-std::string Read_All(const uno::Reference<css::io::XInputStream>& input) {
-    std::string bytes;
-    uno::Sequence<sal_Int8> chunk;
-    while (input->readBytes(chunk, 65536) > 0) {
-        bytes.append(reinterpret_cast<const char*>(chunk.getConstArray()),
-                     static_cast<std::size_t>(chunk.getLength()));
-    }
-    return bytes;
-}
-
 OUString Password_Of(const uno::Sequence<css::beans::NamedValue>& encryption) {
     for (const css::beans::NamedValue& value : encryption) {
         OUString password;
@@ -93,6 +83,16 @@ OUString Password_Of(const uno::Sequence<css::beans::NamedValue>& encryption) {
 }
 
 }  // namespace
+
+std::string Read_All(const uno::Reference<css::io::XInputStream>& input) {
+    std::string bytes;
+    uno::Sequence<sal_Int8> chunk;
+    while (input->readBytes(chunk, 65536) > 0) {
+        bytes.append(reinterpret_cast<const char*>(chunk.getConstArray()),
+                     static_cast<std::size_t>(chunk.getLength()));
+    }
+    return bytes;
+}
 
 bool Is_Encrypted_Package(std::string_view bytes) {
     return bytes.substr(0, COMPOUND_FILE.size()) == COMPOUND_FILE;

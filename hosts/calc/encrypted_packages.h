@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/io/XStream.hpp>
 #include <com/sun/star/packages/XPackageEncryption.hpp>
 #include <com/sun/star/uno/Reference.hxx>
@@ -14,6 +15,10 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 namespace cellkits::calc {
+
+// Every byte an office stream holds from where it stands, read to its end: a package's part or
+// a whole saved file (saved_workbooks.cpp reads the parts with it too).
+std::string Read_All(const css::uno::Reference<css::io::XInputStream>& input);
 
 // Whether the bytes of a saved file are an encrypted package: an OLE compound file holding the
 // zip encrypted (EncryptionInfo, EncryptedPackage).

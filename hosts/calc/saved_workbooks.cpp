@@ -51,13 +51,9 @@ namespace element_modes = css::embed::ElementModes;
 using css::embed::XStorage;
 using rtl::OUString;
 
-std::string Read_All(const uno::Reference<css::io::XInputStream>& input) {
-    std::string bytes;
-    uno::Sequence<sal_Int8> chunk;
-    while (input->readBytes(chunk, 65536) > 0) {
-        bytes.append(reinterpret_cast<const char*>(chunk.getConstArray()),
-                     static_cast<std::size_t>(chunk.getLength()));
-    }
+// A part's bytes, its stream closed after them.
+std::string Read_And_Close(const uno::Reference<css::io::XInputStream>& input) {
+    std::string bytes = Read_All(input);
     input->closeInput();
     return bytes;
 }
@@ -65,7 +61,7 @@ std::string Read_All(const uno::Reference<css::io::XInputStream>& input) {
 // The stream of the storage rewritten with the names typed; whether it changed.
 bool Type_Names_In_Stream(const uno::Reference<XStorage>& storage, const OUString& name) {
     const std::string held =
-        Read_All(storage->openStreamElement(name, element_modes::READ)->getInputStream());
+        Read_And_Close(storage->openStreamElement(name, element_modes::READ)->getInputStream());
     const std::string typed = Typed_Names_In_Part(held);
     if (typed == held) {
         return false;

@@ -30,7 +30,7 @@ import zipfile
 
 import uno
 
-from calc_office import Install_Extensions, Office, Property
+from calc_office import End_On_Signal, Failures, Install_Extensions, Office, Property
 from com.sun.star.table.CellContentType import EMPTY as EMPTY_CELL
 
 # Calc's error codes, as XCell.getError gives them.
@@ -287,16 +287,6 @@ REFERENCES = {
 }
 
 # The checks.
-
-
-class Failures:
-
-    def __init__(self):
-        self.messages = []
-
-    def __call__(self, message):
-        self.messages.append(message)
-        print("FAIL: " + message)
 
 
 def Bits(value):
@@ -1068,10 +1058,6 @@ def Run(extension, library_dir, document, function_list, work_dir):
            len(EXCHANGE_CASES) + len(SAVED_FOR_EXCEL) * (len(EXCHANGE_CASES) + 3) + 2 * len(XLSX_CASES),
            len(fail.messages)))
     return 1 if fail.messages else 0
-
-
-def End_On_Signal(number, frame):
-    raise SystemExit("ended by signal %d" % number)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,22 @@ OFFICE_START_SECONDS = 90
 UNOPKG_SECONDS = 120
 
 
+class Failures:
+    """The failures a test has found: each printed as it is found, all counted at the end."""
+
+    def __init__(self):
+        self.messages = []
+
+    def __call__(self, message):
+        self.messages.append(message)
+        print("FAIL: " + message)
+
+
+def End_On_Signal(number, frame):
+    """A signal (timeout's SIGTERM) ends a test through its finally blocks, the office too."""
+    raise SystemExit("ended by signal %d" % number)
+
+
 def Property(name, value):
     result = PropertyValue()
     result.Name, result.Value = name, value

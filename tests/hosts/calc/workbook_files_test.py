@@ -23,7 +23,7 @@ import zipfile
 import msoffcrypto
 import uno
 
-from calc_office import Install_Extensions, Office, Property
+from calc_office import End_On_Signal, Failures, Install_Extensions, Office, Property
 
 XLSX_FILTER = "Calc MS Excel 2007 XML"
 ADD_IN_CALL = "CELLKITS.WORKSHEETFUNCTIONS.CKPOWER(2,3)"
@@ -31,16 +31,6 @@ TYPED_CALL = "CKPOWER(2,3)"
 PASSWORD = "cellkits"
 # An encrypted package is an OLE compound file.
 COMPOUND_FILE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
-
-
-class Failures:
-
-    def __init__(self):
-        self.messages = []
-
-    def __call__(self, message):
-        self.messages.append(message)
-        print("FAIL: " + message)
 
 
 def Stored_Sheets(path):
@@ -490,10 +480,6 @@ def Run(extension, write_faults, work_dir):
         office.End()
     print("%d failures" % len(fail.messages))
     return 1 if fail.messages else 0
-
-
-def End_On_Signal(number, frame):
-    raise SystemExit("ended by signal %d" % number)
 
 
 if __name__ == "__main__":

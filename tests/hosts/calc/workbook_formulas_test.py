@@ -23,7 +23,8 @@ import zipfile
 
 import uno
 
-from calc_office import Install_Extensions, Office, Property, Write_Excel_Workbook
+from calc_office import (End_On_Signal, Failures, Install_Extensions, Office, Property,
+                         Write_Excel_Workbook)
 
 PREFIX = "CELLKITS.WORKSHEETFUNCTIONS."
 XLSX_FILTER = "Calc MS Excel 2007 XML"
@@ -34,16 +35,6 @@ STORED_FORMULA = re.compile(
     r'<(f|formula|formula1|formula2|xm:f)(?: [^>]*)?>([^<]*)</\1>|<cfvo type="formula" val="([^"]*)"')
 # A call of a worksheet function that Calc has not resolved, as an .ods stores it.
 UNRESOLVED_CALL = re.compile(r"(?<![.\w])ck[a-z_]+\(", re.IGNORECASE)
-
-
-class Failures:
-
-    def __init__(self):
-        self.messages = []
-
-    def __call__(self, message):
-        self.messages.append(message)
-        print("FAIL: " + message)
 
 
 def Stored_Formulas(path, part="xl/worksheets/sheet1.xml"):
@@ -369,10 +360,6 @@ def Run(extension, work_dir):
         office.End()
     print("%d failures" % len(fail.messages))
     return 1 if fail.messages else 0
-
-
-def End_On_Signal(number, frame):
-    raise SystemExit("ended by signal %d" % number)
 
 
 if __name__ == "__main__":
