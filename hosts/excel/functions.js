@@ -141,12 +141,13 @@
             return code;
         }
 
-        // The module's memory as cells; taken anew when the memory has grown or the instance
-        // has been replaced.
+        // The module's memory as cells; taken anew when the memory has grown (growing detaches
+        // the old buffer, and a view of a detached buffer has length 0: a cheaper test than
+        // reading memory.buffer on every call) or the instance has been replaced (view null).
         let view = null;
         function Cells_View() {
-            const buffer = exports.memory.buffer;
-            if (view === null || view.numbers.buffer !== buffer) {
+            if (view === null || view.numbers.length === 0) {
+                const buffer = exports.memory.buffer;
                 view = {numbers: new Float64Array(buffer), words: new Uint32Array(buffer)};
             }
             return view;
@@ -176,25 +177,24 @@
         const KEPT_CELLS = 1 << 20;
         let area = {pointer: 0, cells: 0};
 
-        // Where the cells of each argument go, one after another in the area; null when the
-        // module's memory cannot hold them.
-        function Areas(cell_counts) {
+        // Where the cells of each argument go, one after another in the area, written into
+        // pointers; false when the module's memory cannot hold them.
+        function Areas(cell_counts, pointers) {
             let total = 0;
-            for (const count of cell_counts) total += Math.max(count, 1);
+            for (let a = 0; a < cell_counts.length; ++a) total += Math.max(cell_counts[a], 1);
             if (total > area.cells) {
                 Release_Area();
                 const bytes = total * CELL_BYTES;
                 const pointer = bytes <= 0x7fffffff ? exports.Allocate(bytes) : 0;
-                if (pointer === 0) return null;
+                if (pointer === 0) return false;
                 area = {pointer: pointer, cells: total};
             }
-            const pointers = [];
             let next = area.pointer;
-            for (const count of cell_counts) {
-                pointers.push(next);
-                next += Math.max(count, 1) * CELL_BYTES;
+            for (let a = 0; a < cell_counts.length; ++a) {
+                pointers[a] = next;
+                next += Math.max(cell_counts[a], 1) * CELL_BYTES;
             }
-            return pointers;
+            return true;
         }
 
         function Release_Area() {
@@ -213,6 +213,7 @@
             if (!(error instanceof WebAssembly.RuntimeError)) throw error;
             exports = Instance_Exports(compiled_module);
             area = {pointer: 0, cells: 0};
+            view = null;
             return Error_Value("#NUM!");
         }
 
@@ -238,38 +239,64 @@
         }
 
         // A worksheet function: each argument's cells into the module as it is read, one call,
-        // the result block back.
+        // the result block back. The call's shapes, pointers and the export's arguments are kept
+        // in arrays made once per function, so that a call of a small block makes little garbage
+        // but its result.
         function Block_Function(entry) {
             const name = Export_Name(entry);
             const readings = Readings(entry);
             const count = readings.length;
+            const row_counts = new Array(count).fill(0);
+            const column_counts = new Array(count).fill(0);
+            const cell_counts = new Array(count).fill(0);
+            const pointers = new Array(count).fill(0);
+            let arity = 0;
+            for (const reading of readings) arity += reading === ONE_CELL ? 1 : 3;
+            const call_arguments = new Array(arity).fill(0);
+            // The export, looked up again only when a trap has replaced the instance.
+            let export_of = null;
+            let export_function = null;
             return (...values) => {
-                const parts = new Array(count);
-                const cell_counts = new Array(count);
                 for (let a = 0; a < count; ++a) {
-                    parts[a] = readings[a] === FILLED_PART ? Filled_Part(values[a])
-                        : readings[a] === WHOLE_BLOCK ? Whole_Block(values[a])
-                        : {rows: [[values[a]]], row_count: 1, column_count: 1};
-                    cell_counts[a] = parts[a].row_count * parts[a].column_count;
+                    const reading = readings[a];
+                    if (reading === ONE_CELL) {
+                        row_counts[a] = 1;
+                        column_counts[a] = 1;
+                    } else {
+                        const part = reading === FILLED_PART ? Filled_Part(values[a]) : Whole_Block(values[a]);
+                        row_counts[a] = part.row_count;
+                        column_counts[a] = part.column_count;
+                    }
+                    cell_counts[a] = row_counts[a] * column_counts[a];
                 }
                 try {
-                    const pointers = Areas(cell_counts);
-                    if (pointers === null) return Failed(entry, Error_Value("#NUM!"));
+                    if (!Areas(cell_counts, pointers)) return Failed(entry, Error_Value("#NUM!"));
                     const cells = Cells_View();
-                    const call_arguments = [];
+                    let next = 0;
                     for (let a = 0; a < count; ++a) {
-                        const part = parts[a];
                         const first = pointers[a] / CELL_BYTES;
-                        for (let i = 0; i < part.row_count; ++i) {
-                            const row = part.rows[i];
-                            for (let j = 0; j < part.column_count; ++j) {
-                                Put_Cell(cells, first + i * part.column_count + j, row[j]);
-                            }
+                        if (readings[a] === ONE_CELL) {
+                            Put_Cell(cells, first, values[a]);
+                            call_arguments[next++] = pointers[a];
+                            continue;
                         }
-                        call_arguments.push(pointers[a]);
-                        if (readings[a] !== ONE_CELL) call_arguments.push(part.row_count, part.column_count);
+                        const rows = Rows_Of(values[a]);
+                        const row_count = row_counts[a];
+                        const column_count = column_counts[a];
+                        for (let i = 0; i < row_count; ++i) {
+                            const row = rows[i];
+                            const row_first = first + i * column_count;
+                            for (let j = 0; j < column_count; ++j) Put_Cell(cells, row_first + j, row[j]);
+                        }
+                        call_arguments[next++] = pointers[a];
+                        call_arguments[next++] = row_count;
+                        call_arguments[next++] = column_count;
                     }
-                    exports[name](...call_arguments);
+                    if (export_of !== exports) {
+                        export_of = exports;
+                        export_function = exports[name];
+                    }
+                    export_function(...call_arguments);
                     return Result_Of(entry);
                 } catch (error) {
                     return Failed(entry, Recovered(error));

@@ -28,8 +28,15 @@ using calc::Block;
 // The result of the last function called.
 Block result_block;
 
-Block Block_Of(const double* cells, std::int32_t rows, std::int32_t columns) {
-    Block block;
+// The arguments' blocks, one for each argument position, kept from call to call: a block's
+// cells are copied into storage it already has, so that a call of small blocks allocates only
+// its result. Storage beyond KEPT_CELLS is given back after the call (as the add-in gives back
+// its own area of the arguments' cells).
+Block argument_blocks[3];
+constexpr std::size_t KEPT_CELLS = std::size_t{1} << 20;
+
+const Block& Block_Of(int position, const double* cells, std::int32_t rows, std::int32_t columns) {
+    Block& block = argument_blocks[position];
     block.rows = rows;
     block.columns = columns;
     block.cells.assign(cells,
@@ -37,7 +44,12 @@ Block Block_Of(const double* cells, std::int32_t rows, std::int32_t columns) {
     return block;
 }
 
-void Keep(Block block) { result_block = std::move(block); }
+void Keep(Block block) {
+    result_block = std::move(block);
+    for (Block& argument : argument_blocks) {
+        if (argument.cells.capacity() > KEPT_CELLS) std::vector<double>().swap(argument.cells);
+    }
+}
 
 }  // namespace
 
@@ -67,49 +79,49 @@ CK_EXPORT(Result_Cells) const double* Result_Cells() { return result_block.cells
 // The functions of range and value arguments: a range as (cells, rows, columns), a value as
 // its one cell; the result, one number or an array, is left in the result block.
 CK_EXPORT(Solve) void Solve(const double* system, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Solve(Block_Of(system, rows, columns)));
+    Keep(cells::Solve(Block_Of(0, system, rows, columns)));
 }
 CK_EXPORT(Solve_Matrix)
 void Solve_Matrix(const double* system, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Solve_Matrix(Block_Of(system, rows, columns)));
+    Keep(cells::Solve_Matrix(Block_Of(0, system, rows, columns)));
 }
 CK_EXPORT(Row_Totals)
 void Row_Totals(const double* table, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Row_Totals(Block_Of(table, rows, columns)));
+    Keep(cells::Row_Totals(Block_Of(0, table, rows, columns)));
 }
 CK_EXPORT(Column_Means)
 void Column_Means(const double* table, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Column_Means(Block_Of(table, rows, columns)));
+    Keep(cells::Column_Means(Block_Of(0, table, rows, columns)));
 }
 CK_EXPORT(Add)
 void Add(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
          std::int32_t b_rows, std::int32_t b_columns) {
-    Keep(cells::Add(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns)));
+    Keep(cells::Add(Block_Of(0, a, a_rows, a_columns), Block_Of(1, b, b_rows, b_columns)));
 }
 CK_EXPORT(Mean) void Mean(const double* x, std::int32_t rows, std::int32_t columns) {
-    Keep(Single_Cell(cells::Mean(Block_Of(x, rows, columns))));
+    Keep(Single_Cell(cells::Mean(Block_Of(0, x, rows, columns))));
 }
 CK_EXPORT(Staged_Sum)
 void Staged_Sum(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
                 std::int32_t b_rows, std::int32_t b_columns) {
-    Keep(cells::Staged_Sum(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns)));
+    Keep(cells::Staged_Sum(Block_Of(0, a, a_rows, a_columns), Block_Of(1, b, b_rows, b_columns)));
 }
 CK_EXPORT(Staged_Mean)
 void Staged_Mean(const double* a, std::int32_t a_rows, std::int32_t a_columns, const double* b,
                  std::int32_t b_rows, std::int32_t b_columns) {
     Keep(Single_Cell(
-        cells::Staged_Mean(Block_Of(a, a_rows, a_columns), Block_Of(b, b_rows, b_columns))));
+        cells::Staged_Mean(Block_Of(0, a, a_rows, a_columns), Block_Of(1, b, b_rows, b_columns))));
 }
 CK_EXPORT(Mixed_Sum)
 void Mixed_Sum(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
                std::int32_t x_rows, std::int32_t x_columns) {
-    Keep(cells::Mixed_Sum(Block_Of(k, k_rows, k_columns), Block_Of(x, x_rows, x_columns)));
+    Keep(cells::Mixed_Sum(Block_Of(0, k, k_rows, k_columns), Block_Of(1, x, x_rows, x_columns)));
 }
 CK_EXPORT(Mixed_Mean)
 void Mixed_Mean(const double* k, std::int32_t k_rows, std::int32_t k_columns, const double* x,
                 std::int32_t x_rows, std::int32_t x_columns) {
     Keep(Single_Cell(
-        cells::Mixed_Mean(Block_Of(k, k_rows, k_columns), Block_Of(x, x_rows, x_columns))));
+        cells::Mixed_Mean(Block_Of(0, k, k_rows, k_columns), Block_Of(1, x, x_rows, x_columns))));
 }
 CK_EXPORT(Schedule)
 void Schedule(const double* rate, const double* periods, const double* payment) {
@@ -122,30 +134,30 @@ CK_EXPORT(Payment)
 void Payment(const double* target, std::int32_t target_rows, std::int32_t target_columns,
              const double* rate, std::int32_t rate_rows, std::int32_t rate_columns,
              const double* periods, std::int32_t periods_rows, std::int32_t periods_columns) {
-    Keep(cells::Payment(Block_Of(target, target_rows, target_columns),
-                        Block_Of(rate, rate_rows, rate_columns),
-                        Block_Of(periods, periods_rows, periods_columns)));
+    Keep(cells::Payment(Block_Of(0, target, target_rows, target_columns),
+                        Block_Of(1, rate, rate_rows, rate_columns),
+                        Block_Of(2, periods, periods_rows, periods_columns)));
 }
 CK_EXPORT(Enthalpy_Water_Liquid)
 void Enthalpy_Water_Liquid(const double* T, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Enthalpy_Water_Liquid(Block_Of(T, rows, columns)));
+    Keep(cells::Enthalpy_Water_Liquid(Block_Of(0, T, rows, columns)));
 }
 CK_EXPORT(Enthalpy_Water_Vapour)
 void Enthalpy_Water_Vapour(const double* T, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Enthalpy_Water_Vapour(Block_Of(T, rows, columns)));
+    Keep(cells::Enthalpy_Water_Vapour(Block_Of(0, T, rows, columns)));
 }
 CK_EXPORT(Enthalpy_Ethanol_Liquid)
 void Enthalpy_Ethanol_Liquid(const double* T, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Enthalpy_Ethanol_Liquid(Block_Of(T, rows, columns)));
+    Keep(cells::Enthalpy_Ethanol_Liquid(Block_Of(0, T, rows, columns)));
 }
 CK_EXPORT(Enthalpy_Ethanol_Vapour)
 void Enthalpy_Ethanol_Vapour(const double* T, std::int32_t rows, std::int32_t columns) {
-    Keep(cells::Enthalpy_Ethanol_Vapour(Block_Of(T, rows, columns)));
+    Keep(cells::Enthalpy_Ethanol_Vapour(Block_Of(0, T, rows, columns)));
 }
 CK_EXPORT(Power)
 void Power(const double* x, std::int32_t x_rows, std::int32_t x_columns, const double* y,
            std::int32_t y_rows, std::int32_t y_columns) {
-    Keep(cells::Power(Block_Of(x, x_rows, x_columns), Block_Of(y, y_rows, y_columns)));
+    Keep(cells::Power(Block_Of(0, x, x_rows, x_columns), Block_Of(1, y, y_rows, y_columns)));
 }
 
 // Allocation that traps when memory is exhausted. The module's C++ library, built without

@@ -76,6 +76,20 @@ test("arguments of more cells than the module keeps room for between calls", () 
     assert.deepStrictEqual(f.CKADD([[1], [2]], [[3], [4]]), [[4], [6]]);
 });
 
+test("the cells of an argument larger than the module keeps are given back after the call", () => {
+    // Both copies of the cells, the add-in's and the module's own block of the argument, are
+    // freed: the memory then holds two allocations of their size without growing.
+    const f = Load();
+    const exports = f.Module_Exports();
+    const n = (1 << 20) + 1;
+    assert.strictEqual(f.CKMEAN(Array.from({length: n}, () => [2])), 2);
+    const bytes = exports.memory.buffer.byteLength;
+    assert.notStrictEqual(exports.Allocate(8 * n), 0);
+    assert.notStrictEqual(exports.Allocate(8 * n), 0);
+    assert.strictEqual(exports.memory.buffer.byteLength, bytes);
+    assert.strictEqual(f.CKMEAN([[1], [2]]), 1.5);
+});
+
 test("a call whose cells the module's memory cannot hold is #NUM!", () => {
     const f = Load();
     const exports = f.Module_Exports();
