@@ -242,22 +242,35 @@ PROTECTED_SHEET = "<sheetData>%s</sheetData><sheetProtection sheet=\"1\"/>" % ""
     (k, k, k, k, k) for k in range(1, PROTECTED_CELLS + 1))
 
 
-def Check_Protected_Sheet(fail, office, folder):
-    path = os.path.join(folder, "protected.xlsx")
-    Write_Excel_Workbook(path, [("protected", PROTECTED_SHEET)])
-    book = Load(office, path)
-    try:
-        book.calculateAll()
-        sheet = book.Sheets.getByIndex(0)
-        if not sheet.isProtected():
-            fail("the protected sheet opens unprotected")
-        for k in range(1, PROTECTED_CELLS + 1):
-            held = sheet.getCellRangeByName("B%d" % k)
-            if held.getError() != 0 or held.getValue() != float(k * k):
-                fail("protected B%d (%s): error %d, %r" % (k, held.getFormula(), held.getError(),
-                                                          held.getValue()))
-    finally:
-        book.close(True)
+# One shared formula down a column whose rows 2 and 4 are hidden, as filtered rows are: a fill
+# may pass over them, and every call must be mended all the same.
+HIDDEN_ROWS_SHEET = "<sheetData>%s</sheetData>" % "".join(
+    '<row r="%d"%s><c r="A%d"><v>%d</v></c><c r="B%d">%s<v>0</v></c></row>' %
+    (k, ' hidden="1"' if k in (2, 4) else "", k, k, k,
+     '<f t="shared" ref="B1:B%d" si="0">CKPOWER(A1,2)</f>' % PROTECTED_CELLS if k == 1 else
+     '<f t="shared" si="0"/>') for k in range(1, PROTECTED_CELLS + 1))
+
+
+def Check_Cells_A_Fill_Leaves(fail, office, folder):
+    for name, content in (("protected", PROTECTED_SHEET), ("hidden_rows", HIDDEN_ROWS_SHEET)):
+        path = os.path.join(folder, name + ".xlsx")
+        Write_Excel_Workbook(path, [(name, content)])
+        book = Load(office, path)
+        try:
+            book.calculateAll()
+            sheet = book.Sheets.getByIndex(0)
+            if sheet.isProtected() != (name == "protected"):
+                fail("the %s sheet opens %s" % (name, "protected" if sheet.isProtected() else
+                                                "unprotected"))
+            for k in range(1, PROTECTED_CELLS + 1):
+                held = sheet.getCellRangeByName("B%d" % k)
+                if held.getError() != 0 or held.getValue() != float(k * k):
+                    fail("%s B%d (%s): error %d, %r" % (name, k, held.getFormula(),
+                                                        held.getError(), held.getValue()))
+            if name == "hidden_rows" and sheet.getRows().getByIndex(1).IsVisible:
+                fail("row 2 of the hidden_rows sheet opens visible")
+        finally:
+            book.close(True)
 
 
 # A sheet from Excel with many cells calling CKPOWER, as Excel writes them: down column B one
@@ -350,7 +363,7 @@ def Run(extension, work_dir):
     office = Office(profile_url, environment={"SAL_LOG": "+INFO.cellkits.calc", "SAL_LOG_FILE": log})
     try:
         for check in (Check_Rules_From_Excel, Check_Rules_Made_In_Calc, Check_Quoted_Sheet_Names,
-                      Check_Foreign_Names, Check_Protected_Sheet):
+                      Check_Foreign_Names, Check_Cells_A_Fill_Leaves):
             check(fail, office, folder)
         started = time.monotonic()
         Check_Many_Cells(fail, office, folder, log)
