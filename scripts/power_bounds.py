@@ -83,24 +83,21 @@ def Bucket_Ends(bucket):
     return Bits_Double(first), Bits_Double(first + width - 1)
 
 
-PIECES = 16  # sub-intervals of a bucket, over which |r| / |log z| is bounded piece by piece
-
-
 def Table_Facts():
-    # |r| = |z·invc − 1| and |log z| over each bucket (e = 0), from their values at the ends of
-    # PIECES pieces (each is monotonic in z on a piece that does not hold its zero): the largest
-    # |r|, the smallest |log z| outside the bucket of 1 and, piece by piece, a bound on their ratio.
+    # |r| = |z·invc − 1| and |log z| over each bucket (e = 0), from their values at its ends: |r|
+    # is linear in z but for its sign, so largest at an end, and |log z| is monotonic on a bucket
+    # that does not hold 1. The largest |r|, the smallest |log z| outside the bucket of 1, and a
+    # bound on their ratio: the bucket's largest |r| over its smallest |log z|.
     largest_r, smallest_log, largest_ratio = mpf(0), mpf(1), mpf(0)
     for bucket, invc in enumerate(Log_Table()):
         low, high = Bucket_Ends(bucket)
-        largest_r = max(largest_r, abs(low * invc - 1), abs(high * invc - 1))
+        r = max(abs(low * invc - 1), abs(high * invc - 1))
+        largest_r = max(largest_r, r)
         if low <= 1 <= high:
             continue  # the bucket of 1: there the analysis takes |log x| against |r| itself
-        smallest_log = min(smallest_log, abs(log(low)), abs(log(high)))
-        ends = [low + (high - low) * k / PIECES for k in range(PIECES + 1)]
-        for a, b in zip(ends, ends[1:]):
-            r = max(abs(a * invc - 1), abs(b * invc - 1))
-            largest_ratio = max(largest_ratio, r / min(abs(log(a)), abs(log(b))))
+        log_z = min(abs(log(low)), abs(log(high)))
+        smallest_log = min(smallest_log, log_z)
+        largest_ratio = max(largest_ratio, r / log_z)
     return largest_r, smallest_log, largest_ratio
 
 
